@@ -1,0 +1,425 @@
+#include "core/World.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/Scheduler.h"
+#include "core/physics/PhysicsBridge.h"
+
+namespace bv {
+
+World::World(Services services) : services_(services), scheduler_(std::make_unique<Scheduler>(*this)) {
+  if (services_.physics) bridge_ = std::make_unique<PhysicsBridge>(*this, *services_.physics);
+}
+
+World::~World() {
+  tearingDown_ = true;
+  scheduler_->clear();
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->transform_.parent()) destroy(o.get());
+  destroyPending();
+  // Anything left (children re-parented during teardown) goes now.
+  objects_.clear();
+  scheduler_->clear();
+  bridge_.reset();
+}
+
+// ---- objects ---------------------------------------------------------------
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
+  GameObject* o = objects_.back().get();
+  if (parent) {
+    o->transform_.parent_ = parent;
+    parent->children_.push_back(&o->transform_);
+  }
+  o->refreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+  return o;
+}
+
+GameObject* World::find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->transform_.parent() && o->name() == name) return o.get();
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->name() == name) return o.get();
+  return nullptr;
+}
+
+namespace {
+uint64_t key(RawRef r) { return (uint64_t{r.slot} << 32) | r.gen; }
+
+class RemapVisitor : public RefVisitor {
+ public:
+  explicit RemapVisitor(const std::unordered_map<uint64_t, RawRef>& m) : map_(m) {}
+  void visit(RawRef& r) override {
+    if (!r) return;
+    auto it = map_.find(key(r));
+    if (it != map_.end()) r = it->second;
+  }
+
+ private:
+  const std::unordered_map<uint64_t, RawRef>& map_;
+};
+}  // namespace
+
+GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal, const Vec3* pos, const Quat* rot) {
+  std::unordered_map<uint64_t, RawRef> map;
+  std::vector<GameObject*> made;
+  // Pass 1: copy objects and components, building the old -> new map.
+  auto copy = [&](auto& self, GameObject& src, GameObject* dstParent) -> GameObject* {
+    objects_.push_back(std::make_unique<GameObject>(this, src.name()));
+    GameObject* o = objects_.back().get();
+    made.push_back(o);
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    o->transform_.lpos_ = src.transform_.lpos_;
+    o->transform_.lrot_ = src.transform_.lrot_;
+    o->transform_.lscale_ = src.transform_.lscale_;
+    if (dstParent) {
+      o->transform_.parent_ = &dstParent->transform_;
+      dstParent->transform_.children_.push_back(&o->transform_);
+    }
+    map[key(src.rawRef())] = o->rawRef();
+    for (auto& sc : src.components_) {
+      if (sc->destroyed_) continue;
+      std::unique_ptr<Component> cc = sc->cloneComponent();
+      cc->go_ = o;
+      cc->registerObject();
+      map[key(sc->rawRef())] = cc->rawRef();
+      o->components_.push_back(std::move(cc));
+    }
+    std::vector<Transform*> kids = src.transform_.children_;
+    for (Transform* k : kids)
+      if (!k->gameObject()->destroyed_) self(self, *k->gameObject(), o);
+    return o;
+  };
+  GameObject* root = copy(copy, tpl, nullptr);
+
+  // Pass 2: re-point references that lead inside the copied tree.
+  RemapVisitor v(map);
+  for (GameObject* o : made)
+    for (auto& c : o->components_) c->visitRefs(v);
+
+  // Place the root.
+  Transform& t = root->transform_;
+  if (parent) {
+    t.parent_ = parent;
+    parent->children_.push_back(&t);
+  }
+  if (pos) {
+    t.dirty_ = true;
+    t.setPositionAndRotation(*pos, rot ? *rot : Quat::identity());
+  } else if (!keepLocal) {
+    t.setPositionAndRotation(tpl.transform_.position(), tpl.transform_.rotation());
+  } else {
+    t.markDirty(2);
+  }
+
+  // Pass 3: creation hooks, now that every reference is in place.
+  root->refreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+  return root;
+}
+
+GameObject* World::instantiate(GameObject& tpl) { return cloneTree(tpl, nullptr, false, nullptr, nullptr); }
+
+GameObject* World::instantiate(GameObject& tpl, Transform* parent) {
+  return cloneTree(tpl, parent, parent != nullptr, nullptr, nullptr);
+}
+
+GameObject* World::instantiate(GameObject& tpl, Vec3 pos, Quat rot, Transform* parent) {
+  return cloneTree(tpl, parent, false, &pos, &rot);
+}
+
+void World::destroy(GameObject* obj, float delay) {
+  if (!obj || obj->destroyed_) return;
+  if (delay > 0.0f) {
+    delayed_.push_back({obj->rawRef(), time_.time() + delay});
+    return;
+  }
+  // Flag the whole subtree at once: no ticks, contacts or routines from now on.
+  auto flag = [&](auto& self, GameObject* o) -> void {
+    o->destroyed_ = true;
+    for (auto& c : o->components_) c->destroyed_ = true;
+    for (Transform* k : o->transform_.children_) self(self, k->gameObject());
+  };
+  flag(flag, obj);
+  pendingDestroy_.push_back(obj->rawRef());
+  anyDestroyed_ = true;
+}
+
+void World::destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  c->destroyed_ = true;
+  pendingDestroy_.push_back(c->rawRef());
+  anyDestroyed_ = true;
+}
+
+// ---- lifecycle -------------------------------------------------------------
+
+void World::onComponentCreated(Component* c) {
+  if (c->created_ || c->destroyed_) return;
+  c->created_ = true;
+  const uint32_t m = c->hooks_;
+  if (m & kHookTick) tickList_.push_back(c);
+  if (m & kHookPhysicsTick) physicsList_.push_back(c);
+  if (m & kHookLateTick) lateList_.push_back(c);
+  if (m & kHookApp) appList_.push_back(c);
+  c->inStartList_ = true;
+  startList_.push_back(c);
+  c->onCreate();
+  if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) c->onEnable();
+}
+
+void World::activateTree(GameObject* o) {
+  const size_t n = o->components_.size();
+  for (size_t i = 0; i < n && o->activeInHierarchy_; ++i) {
+    Component* c = o->components_[i].get();
+    if (c->destroyed_) continue;
+    if (!c->created_)
+      onComponentCreated(c);
+    else if (c->enabled_)
+      c->onEnable();
+  }
+}
+
+void World::deactivateTree(GameObject* o) {
+  for (size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    if (!c->created_) continue;
+    if (c->routines_) scheduler_->cancelOwner(c->rawRef());
+    if (c->enabled_) c->onDisable();
+  }
+}
+
+void World::drainStarts() {
+  bool any = false;
+  for (size_t i = 0; i < startList_.size(); ++i) {
+    Component* c = startList_[i];
+    if (!c) continue;
+    if (c->destroyed_) {
+      startList_[i] = nullptr;
+      any = true;
+      continue;
+    }
+    if (!c->isActiveAndEnabled()) continue;  // waits for its first show
+    startList_[i] = nullptr;
+    any = true;
+    c->inStartList_ = false;
+    c->started_ = true;
+    c->onStart();
+  }
+  if (any) startList_.erase(std::remove(startList_.begin(), startList_.end(), nullptr), startList_.end());
+}
+
+void World::runTicks(std::vector<Component*>& list, void (Component::*hook)()) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (!c->started_ || c->destroyed_ || !c->enabled_ || !c->go_->activeInHierarchy_) continue;
+    (c->*hook)();
+  }
+}
+
+void World::appPause(bool paused) {
+  for (size_t i = 0; i < appList_.size(); ++i) {
+    Component* c = appList_[i];
+    if (c->destroyed_ || !c->enabled_ || !c->go_->activeInHierarchy_) continue;
+    c->onAppPause(paused);
+  }
+}
+
+void World::appFocus(bool focused) {
+  for (size_t i = 0; i < appList_.size(); ++i) {
+    Component* c = appList_[i];
+    if (c->destroyed_ || !c->enabled_ || !c->go_->activeInHierarchy_) continue;
+    c->onAppFocus(focused);
+  }
+}
+
+size_t World::routineCount() const { return scheduler_->liveCount(); }
+
+// ---- frame -----------------------------------------------------------------
+
+void World::physicsSteps() {
+  const double fixed = time_.fixedDeltaTime_;
+  time_.accumulator_ += time_.deltaTime_;
+  int steps = 0;
+  while (time_.accumulator_ + 1e-9 >= fixed) {
+    if (steps >= time_.maxSteps_) {
+      // Too far behind: drop the rest rather than spiral.
+      time_.accumulator_ = 0;
+      break;
+    }
+    time_.inPhysicsStep_ = true;
+    drainStarts();
+    runTicks(physicsList_, &Component::physicsTick);
+    if (bridge_) bridge_->step(static_cast<float>(fixed));
+    time_.inPhysicsStep_ = false;
+    time_.accumulator_ -= fixed;
+    ++steps;
+  }
+}
+
+void World::frame(float unscaledDt) {
+  inFrame_ = true;
+  if (!(unscaledDt >= 0.0f)) unscaledDt = 0.0f;
+  time_.unscaledDeltaTime_ = unscaledDt;
+  time_.realtime_ += unscaledDt;
+  time_.unscaledTime_ += unscaledDt;
+  time_.deltaTime_ = std::min(unscaledDt, time_.maximumDeltaTime_) * time_.timeScale_;
+  time_.time_ += time_.deltaTime_;
+  ++time_.frameCount_;
+
+  drainStarts();
+  physicsSteps();
+  mainQueue_.drain();
+  drainStarts();
+  runTicks(tickList_, &Component::tick);
+  scheduler_->resumeAll();
+  runTicks(lateList_, &Component::lateTick);
+  runDelayedDestroys();
+  destroyPending();
+  scheduler_->compact();
+  input_.endFrame();
+  inFrame_ = false;
+
+  if (!pendingScene_.empty()) {
+    std::string next = std::move(pendingScene_);
+    pendingScene_.clear();
+    loadSceneNow(next);
+  }
+}
+
+void World::runDelayedDestroys() {
+  if (delayed_.empty()) return;
+  const double now = time_.time() + 1e-6;
+  std::vector<RawRef> due;
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                [&](const Delayed& d) {
+                                  if (d.due > now && ObjectTable::get(d.obj)) return false;
+                                  due.push_back(d.obj);
+                                  return true;
+                                }),
+                 delayed_.end());
+  for (RawRef r : due)
+    if (auto* o = static_cast<GameObject*>(ObjectTable::get(r))) destroy(o);
+}
+
+void World::destroyNow(GameObject* o) {
+  // Disable and destroy hooks, parents before children; routine frames go
+  // before the destruction hooks.
+  std::vector<GameObject*> tree;
+  auto collect = [&](auto& self, GameObject* g) -> void {
+    tree.push_back(g);
+    for (Transform* k : g->transform_.children_) self(self, k->gameObject());
+  };
+  collect(collect, o);
+  for (GameObject* g : tree)
+    for (auto& c : g->components_)
+      if (c->created_ && c->routines_) scheduler_->cancelOwner(c->rawRef());
+  scheduler_->compact();
+  for (GameObject* g : tree) {
+    const bool wasActive = g->activeInHierarchy_;
+    g->activeInHierarchy_ = false;
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      if (!c->created_) continue;
+      if (wasActive && c->enabled_) c->onDisable();
+      c->onDestroy();
+    }
+  }
+  o->transform_.detachFromParent();
+}
+
+void World::destroyPending() {
+  if (!anyDestroyed_) return;
+  // Hooks may destroy more; keep going until the list is empty.
+  for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+    Object* obj = ObjectTable::get(pendingDestroy_[i]);
+    if (!obj) continue;
+    if (auto* g = dynamic_cast<GameObject*>(obj)) {
+      if (g->poseMode_ >= 0) g->poseMode_ = -1;
+      destroyNow(g);
+    } else if (auto* c = dynamic_cast<Component*>(obj)) {
+      if (c->go_->destroyed_) continue;  // goes with its object
+      if (c->routines_) scheduler_->cancelOwner(c->rawRef());
+      scheduler_->compact();
+      if (c->created_) {
+        if (c->enabled_ && c->go_->activeInHierarchy_) c->onDisable();
+        c->onDestroy();
+      }
+    }
+  }
+  pendingDestroy_.clear();
+  anyDestroyed_ = false;
+  compactLists();
+  // Free components destroyed alone, then whole objects.
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    auto& cs = o->components_;
+    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
+             cs.end());
+  }
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
+                 objects_.end());
+}
+
+void World::compactLists() {
+  auto dead = [](Component* c) { return c == nullptr || c->destroyed_; };
+  for (auto* list : {&tickList_, &physicsList_, &lateList_, &appList_, &startList_})
+    list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+  for (auto& o : objects_) {
+    auto& pl = o->poseListeners_;
+    pl.erase(std::remove_if(pl.begin(), pl.end(), dead), pl.end());
+  }
+}
+
+// ---- pose changes for the physics bridge ------------------------------------
+
+void World::poseChanged(GameObject* o, int mode) {
+  if (o->poseMode_ < 0) {
+    o->poseMode_ = static_cast<int8_t>(mode);
+    poseQueue_.push_back(o->rawRef());
+  } else if (mode > o->poseMode_) {
+    o->poseMode_ = static_cast<int8_t>(mode);
+  }
+}
+
+void World::flushPoseChanges() {
+  for (size_t i = 0; i < poseQueue_.size(); ++i) {
+    auto* o = static_cast<GameObject*>(ObjectTable::get(poseQueue_[i]));
+    if (!o || o->poseMode_ < 0) continue;
+    const int mode = o->poseMode_;
+    o->poseMode_ = -1;
+    if (o->destroyed_) continue;
+    for (size_t k = 0; k < o->poseListeners_.size(); ++k) o->poseListeners_[k]->onPoseChanged(mode);
+  }
+  poseQueue_.clear();
+}
+
+// ---- scenes ----------------------------------------------------------------
+
+void World::registerScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+
+void World::loadScene(const std::string& name) {
+  if (inFrame_)
+    pendingScene_ = name;
+  else
+    loadSceneNow(name);
+}
+
+void World::loadSceneNow(const std::string& name) {
+  auto it = scenes_.find(name);
+  if (it == scenes_.end()) return;
+  for (auto& o : objects_)
+    if (!o->destroyed_ && !o->transform_.parent() && !o->keepAcrossLoads_) destroy(o.get());
+  destroyPending();
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                [](const Delayed& d) { return !ObjectTable::get(d.obj); }),
+                 delayed_.end());
+  sceneName_ = name;
+  SceneBuilder builder = it->second;  // the builder may register scenes
+  builder(*this);
+}
+
+}  // namespace bv

@@ -1,0 +1,136 @@
+#include "core/physics/Collider.h"
+
+#include "core/GameObject.h"
+#include "core/World.h"
+#include "core/physics/PhysicsBridge.h"
+#include "core/physics/Rigidbody.h"
+
+namespace bv {
+
+Collider::Collider(const Collider& o) : Component(o), trigger_(o.trigger_), material_(o.material_), center_(o.center_) {}
+
+IPhysics* Collider::engine() const {
+  PhysicsBridge* b = physicsOf(world());
+  return b ? &b->engine() : nullptr;
+}
+
+Rigidbody* Collider::findBody() const {
+  for (Transform* t = &transform(); t; t = t->parent()) {
+    for (auto* rb : t->gameObject()->getComponents<Rigidbody>())
+      if (rb->isActiveAndEnabled() && rb->bodyId()) return rb;
+  }
+  return nullptr;
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return static_cast<Rigidbody*>(ObjectTable::get(body_)); }
+
+void Collider::poseFor(Rigidbody* rb, Vec3& pos, Quat& rot) const {
+  const Transform& t = transform();
+  if (!rb) {
+    pos = t.position();
+    rot = t.rotation();
+    return;
+  }
+  const Transform& bt = rb->transform();
+  Quat inv = bt.rotation().inverse();
+  pos = inv * (t.position() - bt.position());
+  rot = (inv * t.rotation()).normalized();
+}
+
+void Collider::create() {
+  IPhysics* e = engine();
+  if (!e || id_) return;
+  Rigidbody* rb = findBody();
+  ColliderDesc d;
+  d.shape = shapeType();
+  d.radius = shapeRadius();
+  d.size = shapeSize();
+  d.center = center_;
+  d.scale = transform().lossyScale();
+  lastScale_ = d.scale;
+  d.isTrigger = trigger_;
+  d.enabled = true;
+  d.layer = gameObject()->layer();
+  d.material = material_;
+  d.body = rb ? rb->bodyId() : 0;
+  poseFor(rb, d.position, d.rotation);
+  d.userData = PhysicsBridge::cookie(rawRef());
+  id_ = e->createCollider(d);
+  body_ = rb ? rb->rawRef() : RawRef{};
+}
+
+void Collider::release() {
+  if (IPhysics* e = engine(); e && id_) e->destroyCollider(id_);
+  id_ = 0;
+  body_ = {};
+}
+
+void Collider::onEnable() {
+  gameObject()->addPoseListener(this);
+  create();
+}
+
+void Collider::onDisable() {
+  gameObject()->removePoseListener(this);
+  release();
+}
+
+void Collider::onDestroy() { release(); }
+
+void Collider::reseat() {
+  IPhysics* e = engine();
+  if (!e || !id_) return;
+  Rigidbody* rb = findBody();
+  Vec3 p;
+  Quat q;
+  poseFor(rb, p, q);
+  RawRef now = rb ? rb->rawRef() : RawRef{};
+  if (now == body_) {
+    e->setColliderPose(id_, p, q);
+  } else {
+    e->attachCollider(id_, rb ? rb->bodyId() : 0, p, q);
+    body_ = now;
+  }
+}
+
+void Collider::onPoseChanged(int mode) {
+  if (mode <= 0 || !id_) return;
+  // The hierarchy may have changed too: find the body again, then re-seat.
+  reseat();
+  Vec3 s = transform().lossyScale();
+  if (!(s == lastScale_)) {
+    lastScale_ = s;
+    shapeChanged();
+  }
+}
+
+void Collider::onLayerChanged() {
+  if (IPhysics* e = engine(); e && id_) e->setColliderLayer(id_, gameObject()->layer());
+}
+
+void Collider::shapeChanged() {
+  if (IPhysics* e = engine(); e && id_)
+    e->setColliderShape(id_, shapeType(), shapeRadius(), shapeSize(), center_, transform().lossyScale());
+}
+
+void Collider::setTrigger(bool on) {
+  trigger_ = on;
+  if (IPhysics* e = engine(); e && id_) e->setColliderTrigger(id_, on);
+}
+
+void Collider::setMaterial(const PhysicsMaterial& m) {
+  material_ = m;
+  if (IPhysics* e = engine(); e && id_) e->setColliderMaterial(id_, m);
+}
+
+void Collider::setCenter(Vec3 c) {
+  center_ = c;
+  shapeChanged();
+}
+
+Bounds Collider::bounds() const {
+  if (IPhysics* e = engine(); e && id_) return e->colliderBounds(id_);
+  return {transform().position(), Vec3::zero()};
+}
+
+}  // namespace bv

@@ -1,0 +1,70 @@
+// The scene side of physics: ties Rigidbody and collider components to the
+// physics engine behind IPhysics.
+//
+// Data flow per physics step: game-code pose writes queued by the Transforms
+// are handed to the proxies (bodies teleport, static colliders move,
+// attached colliders re-seat); the engine steps; every awake body's pose is
+// written back to its object; then the step's contact and trigger events go
+// to the components on each collider's object and on its body's object.
+// Events about colliders destroyed in the meantime are dropped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/Math.h"
+#include "core/Ref.h"
+#include "core/physics/IPhysics.h"
+
+namespace bv {
+
+class World;
+class Collider;
+class Rigidbody;
+class GameObject;
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+};
+
+class PhysicsBridge {
+ public:
+  PhysicsBridge(World& world, IPhysics& physics) : world_(world), physics_(physics) {}
+  IPhysics& engine() { return physics_; }
+  World& world() { return world_; }
+
+  // One fixed step of dt seconds (called by the World's frame loop).
+  void step(float dt);
+
+  // Nearest hit along a ray (maxDistance may be infinite); triggers left out.
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u) const;
+  // Every collider along the ray within maxDistance, nearest first.
+  std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u) const;
+
+  Vec3 gravity() const { return physics_.gravity(); }
+  void setDefaultContactOffset(float d) { physics_.setDefaultContactOffset(d); }
+
+  // Bookkeeping for the components.
+  void addBody(Rigidbody* rb);
+  void removeBody(Rigidbody* rb);
+  static uint64_t cookie(RawRef r) { return (uint64_t{r.slot} << 32) | r.gen; }
+  static RawRef fromCookie(uint64_t c) { return {static_cast<uint32_t>(c >> 32), static_cast<uint32_t>(c)}; }
+  static Collider* colliderFromCookie(uint64_t c);
+
+ private:
+  void writeBack();
+  void dispatchEvents();
+
+  World& world_;
+  IPhysics& physics_;
+  std::vector<RawRef> bodies_;  // Rigidbody components with a live body
+};
+
+// The bridge of a component's world; null when the world has no physics.
+PhysicsBridge* physicsOf(World& w);
+
+}  // namespace bv

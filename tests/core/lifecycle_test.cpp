@@ -1,0 +1,262 @@
+// Lifecycle and frame order of the object model, counted by test components.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/GameObject.h"
+#include "core/World.h"
+
+using namespace bv;
+
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+
+void say(const std::string& s) {
+  if (gLog) gLog->push_back(s);
+}
+
+struct Recorder : Comp<Recorder> {
+  std::string tag = "r";
+  void onCreate() override { say(tag + ".create"); }
+  void onStart() override { say(tag + ".start"); }
+  void onEnable() override { say(tag + ".enable"); }
+  void onDisable() override { say(tag + ".disable"); }
+  void tick() override { say(tag + ".tick"); }
+  void physicsTick() override { say(tag + ".physics"); }
+  void lateTick() override { say(tag + ".late"); }
+  void onDestroy() override { say(tag + ".destroy"); }
+};
+
+// Ticks nothing: must never reach the tick lists.
+struct Quiet : Comp<Quiet> {};
+
+struct LogFixture : ::testing::Test {
+  std::vector<std::string> log;
+  void SetUp() override { gLog = &log; }
+  void TearDown() override { gLog = nullptr; }
+  int count(const std::string& s) const { return static_cast<int>(std::count(log.begin(), log.end(), s)); }
+  int indexOf(const std::string& s) const {
+    auto it = std::find(log.begin(), log.end(), s);
+    return it == log.end() ? -1 : static_cast<int>(it - log.begin());
+  }
+};
+
+}  // namespace
+
+TEST_F(LogFixture, FrameOrderPhysicsThenTickThenLate) {
+  World w;
+  auto* r = w.createObject("a")->addComponent<Recorder>();
+  (void)r;
+  log.clear();
+  // 0.05 s at scale 1: two physics steps (0.04), 0.01 carried over.
+  w.frame(0.05f);
+  std::vector<std::string> want = {"r.start", "r.physics", "r.physics", "r.tick", "r.late"};
+  EXPECT_EQ(log, want);
+  log.clear();
+  w.frame(0.01f);  // 0.02 accumulated: one step
+  EXPECT_EQ(count("r.physics"), 1);
+}
+
+TEST_F(LogFixture, HookMaskSkipsComponentsWithoutTicks) {
+  EXPECT_EQ(Quiet{}.hookMask(), 0u);
+  EXPECT_EQ(Recorder{}.hookMask() & (kHookTick | kHookPhysicsTick | kHookLateTick),
+            kHookTick | kHookPhysicsTick | kHookLateTick);
+}
+
+TEST_F(LogFixture, CreationAtOnceStartBeforeFirstTick) {
+  World w;
+  auto* o = w.createObject("a");
+  auto* r = o->addComponent<Recorder>();
+  // Creation runs inside addComponent; start waits for the frame.
+  EXPECT_EQ(log, (std::vector<std::string>{"r.create", "r.enable"}));
+  w.frame(1 / 60.f);
+  EXPECT_LT(indexOf("r.start"), indexOf("r.tick"));
+  EXPECT_EQ(count("r.start"), 1);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("r.start"), 1);
+  (void)r;
+}
+
+TEST_F(LogFixture, ComponentAddedDuringTickStartsNextFrame) {
+  struct Spawner : Comp<Spawner> {
+    bool done = false;
+    void tick() override {
+      if (done) return;
+      done = true;
+      auto* r = gameObject()->addComponent<Recorder>();
+      r->tag = "late";  // set after creation, seen by start
+    }
+  };
+  World w;
+  w.createObject("a")->addComponent<Spawner>();
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("r.create"), 1);  // the tag was still "r" at creation
+  EXPECT_EQ(count("late.start"), 0);
+  EXPECT_EQ(count("late.tick"), 0);
+  EXPECT_EQ(count("late.late"), 0);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("late.start"), 1);
+  EXPECT_LT(indexOf("late.start"), indexOf("late.tick"));
+}
+
+TEST_F(LogFixture, HiddenObjectsGetNoTicksAndCreateAtFirstShow) {
+  World w;
+  auto* parent = w.createObject("p");
+  parent->setActive(false);
+  auto* child = w.createObject("c", &parent->transform());
+  auto* r = child->addComponent<Recorder>();
+  EXPECT_FALSE(child->activeInHierarchy());
+  w.frame(0.05f);
+  EXPECT_TRUE(log.empty());
+  parent->setActive(true);  // creation inside the call
+  EXPECT_EQ(log, (std::vector<std::string>{"r.create", "r.enable"}));
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("r.start"), 1);
+  EXPECT_EQ(count("r.tick"), 1);
+  log.clear();
+  parent->setActive(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"r.disable"}));
+  w.frame(0.05f);
+  EXPECT_EQ(count("r.tick") + count("r.physics") + count("r.late"), 0);
+  (void)r;
+}
+
+TEST_F(LogFixture, SceneBuildRunsEveryCreationBeforeAnyStart) {
+  World w;
+  w.registerScene("S", [](World& wd) {
+    for (int i = 0; i < 3; ++i) wd.createObject("o")->addComponent<Recorder>()->tag = std::to_string(i);
+  });
+  w.loadSceneNow("S");
+  w.frame(1 / 60.f);
+  int lastCreate = std::max({indexOf("0.enable"), indexOf("1.enable"), indexOf("2.enable")});
+  int firstStart = std::min({indexOf("0.start"), indexOf("1.start"), indexOf("2.start")});
+  EXPECT_LT(lastCreate, firstStart);
+}
+
+TEST_F(LogFixture, DestroyIsDeferredToFrameEndWithChildren) {
+  struct Killer : Comp<Killer> {
+    Ref<GameObject> victim;
+    bool sawAfterDestroy = false;
+    void tick() override {
+      if (!victim) return;
+      world().destroy(victim.get());
+      sawAfterDestroy = bool(victim);  // still resolves inside the frame
+    }
+    void visitRefs(RefVisitor& v) override { v(victim); }
+  };
+  World w;
+  auto* v = w.createObject("v");
+  auto* kid = w.createObject("kid", &v->transform());
+  kid->addComponent<Recorder>()->tag = "kid";
+  Ref<GameObject> kidRef = kid;
+  auto* k = w.createObject("k")->addComponent<Killer>();
+  k->victim = v;
+  w.frame(1 / 60.f);
+  EXPECT_TRUE(k->sawAfterDestroy);
+  EXPECT_FALSE(kidRef);
+  EXPECT_FALSE(k->victim);
+  EXPECT_EQ(count("kid.destroy"), 1);
+  // The child ticked in this frame only if it came before the killer; its late tick never ran.
+  EXPECT_EQ(count("kid.late"), 0);
+}
+
+TEST_F(LogFixture, DelayedDestroyCountsScaledTimeEarliestWins) {
+  World w;
+  auto* o = w.createObject("o");
+  Ref<GameObject> ref = o;
+  w.destroy(o, 1.0f);
+  w.destroy(o, 5.0f);  // a later schedule does not postpone it
+  w.time().setTimeScale(0);
+  for (int i = 0; i < 120; ++i) w.frame(1 / 60.f);
+  EXPECT_TRUE(ref);  // frozen at time scale 0
+  w.time().setTimeScale(1);
+  for (int i = 0; i < 59; ++i) w.frame(1 / 60.f);
+  EXPECT_TRUE(ref);
+  w.frame(1 / 60.f);
+  w.frame(1 / 60.f);
+  EXPECT_FALSE(ref);
+  w.destroy(o);  // already gone through the Ref: harmless (o dangles, but destroy is never reached)
+}
+
+TEST_F(LogFixture, DestroyTwiceInOneFrameIsHarmless) {
+  World w;
+  auto* o = w.createObject("o");
+  o->addComponent<Recorder>();
+  w.destroy(o);
+  w.destroy(o);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("r.destroy"), 1);
+  EXPECT_EQ(w.objectCount(), 0u);
+}
+
+TEST_F(LogFixture, SceneReloadKeepsMarkedObjectsAndDestroysTheRest) {
+  World w;
+  int builds = 0;
+  w.registerScene("G", [&](World& wd) {
+    ++builds;
+    wd.createObject("scene")->addComponent<Recorder>()->tag = "s" + std::to_string(builds);
+  });
+  w.loadSceneNow("G");
+  auto* keep = w.createObject("keep");
+  keep->setKeepAcrossLoads(true);
+  Ref<GameObject> keepRef = keep;
+  w.frame(1 / 60.f);
+  w.reloadScene();  // outside a frame: at once
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(count("s1.destroy"), 1);
+  EXPECT_TRUE(keepRef);
+  EXPECT_NE(w.find("scene"), nullptr);
+}
+
+TEST_F(LogFixture, FindObjectOfTypeSkipsHiddenObjects) {
+  World w;
+  auto* hidden = w.createObject("tpl");
+  hidden->addComponent<Recorder>()->tag = "tpl";
+  hidden->setActive(false);
+  auto* live = w.createObject("live")->addComponent<Recorder>();
+  EXPECT_EQ(w.findObjectOfType<Recorder>(), live);
+  EXPECT_EQ(w.findObjectsOfType<Recorder>(true).size(), 2u);
+}
+
+TEST(TimeTest, PhysicsStepsFollowScaledTimeWithSlack) {
+  struct Counter : Comp<Counter> {
+    int steps = 0;
+    float seenDt = 0;
+    void physicsTick() override {
+      ++steps;
+      seenDt = world().time().deltaTime();
+    }
+  };
+  World w;
+  auto* c = w.createObject("c")->addComponent<Counter>();
+  for (int i = 0; i < 60; ++i) w.frame(1 / 60.f);
+  EXPECT_EQ(c->steps, 50);  // not 49
+  EXPECT_FLOAT_EQ(c->seenDt, 0.02f);
+  c->steps = 0;
+  w.time().setTimeScale(0.25f);
+  for (int i = 0; i < 60; ++i) w.frame(1 / 60.f);
+  EXPECT_NEAR(c->steps, 12, 1);
+  c->steps = 0;
+  w.time().setTimeScale(0);
+  double real0 = w.time().realtimeSinceStartup();
+  double scaled0 = w.time().time();
+  for (int i = 0; i < 60; ++i) w.frame(1 / 60.f);
+  EXPECT_EQ(c->steps, 0);
+  EXPECT_DOUBLE_EQ(w.time().time(), scaled0);
+  EXPECT_NEAR(w.time().realtimeSinceStartup() - real0, 1.0, 1e-4);
+  EXPECT_GT(w.time().unscaledDeltaTime(), 0.0f);
+}
+
+TEST(TimeTest, LongFrameIsCappedAtAThirdOfASecond) {
+  struct Counter : Comp<Counter> {
+    int steps = 0;
+    void physicsTick() override { ++steps; }
+  };
+  World w;
+  auto* c = w.createObject("c")->addComponent<Counter>();
+  w.frame(5.0f);
+  EXPECT_EQ(c->steps, 16);  // 1/3 s of scaled time
+  EXPECT_FLOAT_EQ(w.time().deltaTime(), 1.0f / 3.0f);
+}
