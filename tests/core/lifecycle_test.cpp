@@ -177,7 +177,8 @@ TEST_F(LogFixture, DelayedDestroyCountsScaledTimeEarliestWins) {
   w.frame(1 / 60.f);
   w.frame(1 / 60.f);
   EXPECT_FALSE(ref);
-  w.destroy(o);  // already gone through the Ref: harmless (o dangles, but destroy is never reached)
+  w.destroy(ref.get());  // through the empty handle: harmless
+  w.frame(1 / 60.f);
 }
 
 TEST_F(LogFixture, DestroyTwiceInOneFrameIsHarmless) {

@@ -1,0 +1,41 @@
+#include "core/render/TrailRenderer.h"
+
+#include "core/GameObject.h"
+#include "core/World.h"
+
+namespace bv {
+
+TrailRenderer::TrailRenderer(const TrailRenderer& o)
+    : Comp(o),
+      time(o.time),
+      minVertexDistance(o.minVertexDistance),
+      startWidth(o.startWidth),
+      endWidth(o.endWidth),
+      startColor(o.startColor),
+      endColor(o.endColor),
+      emitting(o.emitting) {}
+
+void TrailRenderer::onEnable() { head_ = transform().position(); }
+
+void TrailRenderer::lateTick() { sample(); }
+
+void TrailRenderer::dropOlderThan(double now) {
+  const double life = time > 0 ? static_cast<double>(time) : 0.0;
+  size_t keep = 0;
+  while (keep < points_.size() && now - points_[keep].time > life) ++keep;
+  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(keep));
+}
+
+void TrailRenderer::sample() {
+  const double now = world().time().time();
+  dropOlderThan(now);
+  head_ = transform().position();
+  if (!emitting || !(time > 0)) return;
+  const float minD = minVertexDistance > 0 ? minVertexDistance : 0.0f;
+  if (hasLast_ && distance(lastAdded_, head_) < minD) return;
+  points_.push_back({head_, now});
+  lastAdded_ = head_;
+  hasLast_ = true;
+}
+
+}  // namespace bv

@@ -1,0 +1,9 @@
+#include "core/ui/UIText.h"
+
+namespace bv {
+
+void UIText::setText(std::string t) { text_ = std::move(t); }
+
+void UIText::setFontSize(int px) { fontSize_ = px < 0 ? 0 : px; }
+
+}  // namespace bv

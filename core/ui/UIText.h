@@ -1,0 +1,26 @@
+// A text widget (score, gold, count-down). Plain data: the front end draws
+// `text` (UTF-8) in the widget's rect at `fontSize` reference pixels in the
+// widget colour, placed by `alignment`.
+#pragma once
+
+#include <string>
+
+#include "core/render/TextAnchor.h"
+#include "core/ui/Widget.h"
+
+namespace bv {
+
+class UIText : public Comp<UIText, Widget> {
+ public:
+  const std::string& text() const { return text_; }
+  void setText(std::string t);
+  int fontSize() const { return fontSize_; }
+  void setFontSize(int px);  // 0 or more
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+
+ private:
+  std::string text_;
+  int fontSize_ = 28;
+};
+
+}  // namespace bv
