@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/store/SqliteStore.h"
-#include "store_temp_dir.h"
+#include <CLI/CLI.hpp>
 
-// app/ has no library of its own; its one file under test is compiled here.
-#include "app/SettingsCommand.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "app/CommandLine.h"
+#include "app/SettingsCommand.h"
+#include "engine/store/SqliteStore.h"
+#include "engine/store_temp_dir.h"
 
 namespace bv {
 namespace {
