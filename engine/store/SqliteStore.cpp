@@ -320,11 +320,12 @@ Attempt tryOpen(const std::string& path, const char* vfs) {
   }
   if (sqlite3_db_readonly(db, "main") == 1) return fail(Verdict::kFailed, "the file is read-only");
 
-  // WAL with a full sync at each commit: a commit survives a killed process
-  // and a power cut alike. The journal mode may stay as it is on a VFS
-  // without shared memory; commits are then still synced.
+  // WAL with NORMAL sync: each commit reaches the log before the write
+  // returns, so it survives a killed game; flush() checkpoints with a sync,
+  // which makes everything durable against a power cut. A sync at every
+  // commit would cost a write ~100 us here for no gain against a crash.
   rc = exec(db, "PRAGMA journal_mode=WAL");
-  if (rc == SQLITE_OK) rc = exec(db, "PRAGMA synchronous=FULL");
+  if (rc == SQLITE_OK) rc = exec(db, "PRAGMA synchronous=NORMAL");
   if (rc == SQLITE_OK && schema == Schema::kEmpty) {
     rc = exec(db,
               "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL) "

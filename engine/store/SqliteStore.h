@@ -3,7 +3,8 @@
 // The store owns its connection and a copy of the whole table in memory,
 // loaded at open and written through on every change, so reads never touch
 // the disk. Every write is its own committed transaction (WAL, synchronous
-// FULL), so a killed game keeps it; flush() checkpoints the log into the file.
+// NORMAL), so a killed game keeps it; flush() checkpoints the log into the
+// file with a sync, durable against a power cut.
 //
 // Nothing here throws or crashes on a bad file: open() moves a damaged or
 // foreign file aside and starts fresh, and a device that refuses writes turns
