@@ -119,7 +119,7 @@ struct CharacterJointDesc {
 // A wheel collider: a ray-cast suspension attached to a body.
 struct WheelDesc {
   BodyId body = 0;
-  Vec3 position;  // wheel centre at rest, in the body's own frame
+  Vec3 position;  // top of the suspension travel, in the body's own frame; the wheel hangs below
   float radius = 0.5f;
   float suspensionDistance = 0.3f;
   float spring = 35000, damper = 4500;

@@ -1,0 +1,271 @@
+// Internal state of the Bullet physics world, shared by the files that
+// implement BulletPhysics (bodies, colliders, joints, wheels, queries, events).
+//
+// Ownership: State owns the Bullet world and every record; a record owns its
+// native objects. Records are kept in ordered maps by id, so every loop over
+// them runs in id order and a run is repeatable. Ids are never reused.
+//
+// Frames: a body's own frame B is what the game sees. Bullet simulates the
+// mass frame M (origin at the centre of mass, axes along the principal axes
+// of inertia), with M given in B: Bullet's transform is W = B * M. Colliders
+// keep their pose in B; a solid collider of a body is a child of the body's
+// compound at M^-1 * local.
+//
+// Placement of a collider:
+//   solid on a body   -> child of the body's btCompoundShape;
+//   solid static      -> its own static btCollisionObject (a one-child compound);
+//   trigger           -> its own btCollisionObject with no contact response,
+//                        moved with its body after each step. Triggers never
+//                        make broadphase pairs; their overlaps are tested
+//                        exactly after the step (ContactEvents.cpp).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/physics/IPhysics.h"
+
+namespace bv::phys {
+
+// What a btCollisionObject stands for (its user index).
+enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2, kTriggerObject = 3 };
+
+// Where a collider's shape currently lives.
+enum class Slot : uint8_t { None, Compound, Static, Trigger };
+
+constexpr int kLayerCount = 32;
+// Rays of unlimited length are cast this far.
+constexpr float kLongRay = 1.0e6f;
+
+struct State;
+
+struct ColliderRec {
+  ColliderId id = 0;
+  ColliderDesc desc;
+  State* state = nullptr;
+  // The world-scaled box or sphere; its user pointer is this record.
+  std::unique_ptr<btConvexInternalShape> shape;
+  // Pose of the shape (collider pose with its centre offset): in the body's
+  // frame when attached, in the world when static.
+  btTransform local = btTransform::getIdentity();
+  Slot slot = Slot::None;
+  bool inWorld = false;                        // its own object is in the world
+  std::unique_ptr<btCompoundShape> holder;     // one-child compound of a static solid
+  std::unique_ptr<btCollisionObject> object;   // static solid or trigger object
+};
+
+struct BodyRec {
+  BodyId id = 0;
+  BodyDesc desc;  // current settings (mass, drags, flags, user data)
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rb;
+  btVector3 com{0, 0, 0};                                 // centre of mass, body frame
+  btTransform massFrame = btTransform::getIdentity();     // M in B
+  btVector3 moments{1, 1, 1};                             // principal moments of inertia
+  bool enabled = true;
+  bool inWorld = false;
+  btVector3 force{0, 0, 0}, torque{0, 0, 0};              // continuous, world, this step
+  uint32_t layers = 0;                                    // layer bits of its solid colliders
+  std::vector<ColliderId> colliders;                      // attached, in id order
+  std::vector<uint32_t> joints;                           // joints that use this body
+  std::vector<uint32_t> wheels;
+  // Velocities and centre of mass just before the step's solve, for the
+  // relative velocity of contact events.
+  btVector3 preV{0, 0, 0}, preW{0, 0, 0}, preCom{0, 0, 0};
+};
+
+struct JointRec {
+  JointId id = 0;
+  bool character = false;
+  BodyId a = 0, b = 0;  // b = 0: the world
+  // Joint frames: in A's body frame, and in B's body frame (or the world).
+  btTransform frameA = btTransform::getIdentity(), frameB = btTransform::getIdentity();
+  CharacterJointDesc desc;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;  // null once a body is gone
+  bool inWorld = false;
+  // Character joint: per angular axis (twist, swing 1, swing 2) limits in
+  // radians, and the limit spring (N m / rad) and damper (N m s / rad); a
+  // limit with a spring is soft.
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  float spring[3] = {0, 0, 0}, damper[3] = {0, 0, 0};
+  bool soft[3] = {false, false, false};
+};
+
+struct WheelRec {
+  WheelId id = 0;
+  WheelDesc desc;
+  float steerDeg = 0, motorTorque = 0, brakeTorque = 0;
+  float omega = 0;      // spin, rad/s, positive rolls toward the body's +z
+  float spinAngle = 0;  // rad
+  bool grounded = false;
+  float extension = 0;  // mount point to wheel centre along the body's down axis, m
+  ColliderId ground = 0;
+};
+
+// A pair of colliders touching after a step. The record pointers are valid
+// only while the step's events are collected; ids stay for the next step.
+struct ContactPair {
+  ColliderId a = 0, b = 0;  // a < b
+  const ColliderRec* ca = nullptr;
+  const ColliderRec* cb = nullptr;
+  btVector3 point{0, 0, 0}, normal{0, 0, 0};
+  float depth = 0;
+};
+// A trigger overlapping another collider after a step, with the user data
+// its exit will carry.
+struct TriggerPair {
+  ColliderId trigger = 0, other = 0;
+  uint64_t userTrigger = 0, userOther = 0;
+};
+
+// btDiscreteDynamicsWorld that lets us tell its predictive (CCD) manifolds
+// from the real ones.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void predictiveManifolds(std::vector<const btPersistentManifold*>& out) const;
+};
+
+// Broadphase pair filter: bodies against bodies and static colliders, never
+// triggers, never static against static or kinematic against kinematic, and
+// only when some pair of their layers collides.
+struct PairFilter : public btOverlapFilterCallback {
+  State* state = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct State {
+  State();
+  ~State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<DynamicsWorld> world;
+  PairFilter pairFilter;
+  // The other end of joints connected to the world.
+  std::unique_ptr<btRigidBody> anchor;
+
+  btVector3 gravity{0, -9.81f, 0};
+  float contactOffset = 0.01f;
+  uint32_t layerRows[kLayerCount];  // bit j of row i: layer i collides with j
+
+  std::map<BodyId, std::unique_ptr<BodyRec>> bodies;
+  std::map<ColliderId, std::unique_ptr<ColliderRec>> colliders;
+  std::map<JointId, std::unique_ptr<JointRec>> joints;
+  std::map<WheelId, std::unique_ptr<WheelRec>> wheels;
+  uint32_t nextBody = 1, nextCollider = 1, nextJoint = 1, nextWheel = 1;
+
+  std::vector<ContactEvent> contactEvents;
+  std::vector<TriggerEvent> triggerEvents;
+  std::vector<ContactPair> touching;     // last step's touching pairs, sorted
+  std::vector<TriggerPair> overlapping;  // last step's trigger overlaps, sorted
+
+  BodyRec* body(BodyId id) const;
+  ColliderRec* collider(ColliderId id) const;
+  JointRec* joint(JointId id) const;
+  WheelRec* wheel(WheelId id) const;
+  bool layersCollide(int a, int b) const;
+  // Layers that collide with any layer in `bits`.
+  uint32_t rowUnion(uint32_t bits) const;
+};
+
+// --- Conversions --------------------------------------------------------
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 toBv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+// Unit quaternion; a zero or non-finite one gives the identity.
+btQuaternion toBt(Quat q);
+inline Quat toBv(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+bool finite(const btVector3& v);
+inline bool finite(Vec3 v) { return v.isFinite(); }
+
+// The solid collider behind a compound child of a body's object, or behind
+// a static collider's object; null for anything else.
+const ColliderRec* colliderAt(const btCollisionObject* o, int childIndex);
+
+// --- Mass properties (BodyMass.cpp) ----------------------------------------
+// Inertia of the solid colliders (uniform density) about the centre of mass,
+// in principal axes; moves the mass frame there and tells Bullet.
+void refreshMass(State& s, BodyRec& b);
+// Mass and inertia as Bullet wants them (none for a kinematic body).
+void applyMassProps(BodyRec& b);
+// Sizes for continuous collision from the body's solid colliders.
+void updateCcd(BodyRec& b);
+// World inertia tensor.
+btMatrix3x3 worldInertia(const BodyRec& b);
+
+// --- Bodies (BulletBodies.cpp, BodyStep.cpp) --------------------------------
+// The body's own frame in the world.
+btTransform bodyFrame(const BodyRec& b);
+// Gravity, the step's continuous forces and drag, into the velocities of
+// awake dynamic bodies; clears the forces.
+void integrateBodies(State& s, float dt);
+// Records velocities and centres of mass for contact events and sweeps.
+void snapshotVelocities(State& s);
+// Continuous collision, after the step: a fast body is swept from where it
+// was to where it went and stopped at the first solid in the way.
+void sweepFastBodies(State& s);
+void wakeBody(BodyRec& b);
+// Re-derives layers, inertia, principal frame and CCD sizes after its
+// colliders changed, refreshes its broadphase entry and wakes it.
+// filterChanged: a collider's layer changed, so cached pairs must go.
+void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged = false);
+// Removes the object from the world and adds it back, so its broadphase
+// pairs are found again under new filter settings.
+void reinsert(State& s, btCollisionObject* obj);
+// Collision filter group/mask pairs: all pass the broadphase default test,
+// PairFilter decides; triggers stay out of sweeps and pairs.
+void addToWorld(State& s, btCollisionObject* obj);
+void removeFromWorld(State& s, btCollisionObject* obj);
+// Sets the contact processing threshold and margins from the contact offset.
+void applyContactOffset(State& s, btCollisionObject* obj);
+// Velocity of a world point fixed to the body.
+btVector3 pointVelocity(const BodyRec& b, const btVector3& p);
+bool isDynamic(const BodyRec& b);
+
+// --- Colliders (BulletColliders.cpp) -------------------------------------
+// Takes the collider out of wherever it is / puts it where its state says.
+void unplaceCollider(State& s, ColliderRec& c);
+void placeCollider(State& s, ColliderRec& c);
+// Moves trigger objects of the body to its current pose.
+void syncTriggers(State& s, BodyRec& b);
+// World pose of the collider's shape.
+btTransform shapeWorld(const State& s, const ColliderRec& c);
+void applyShapeMargin(State& s, ColliderRec& c);
+
+// --- Joints (BulletJoints.cpp) -------------------------------------------
+// Puts the joint in the world when both its bodies are, takes it out otherwise.
+void syncJoint(State& s, JointRec& j);
+// Re-expresses the joint's frames after a body's mass frame moved.
+void refreshJointFrames(State& s, JointRec& j);
+// Softness of sprung character-joint limits for a step of dt, before it.
+void updateSoftLimits(State& s, float dt);
+// Called when a body goes away: its joints lose their constraint.
+void dropJointsOf(State& s, BodyRec& b);
+
+// --- Wheels (BulletWheels.cpp) -------------------------------------------
+void stepWheels(State& s, float dt);
+
+// --- Queries (BulletQueries.cpp) ------------------------------------------
+struct RayQuery {
+  btVector3 origin{0, 0, 0}, dir{0, 0, 1};  // dir unit length
+  float length = 0;
+  uint32_t layerMask = ~0u;
+  bool triggers = false;
+  BodyId excludeBody = 0;  // colliders of this body are skipped
+};
+// Every collider hit along the ray, unsorted.
+void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out);
+
+// --- Events (ContactEvents.cpp) --------------------------------------------
+void collectContacts(State& s);
+void collectTriggers(State& s);
+
+}  // namespace bv::phys
