@@ -80,7 +80,8 @@ class Ref {
   T* get() const { return static_cast<T*>(ObjectTable::get(raw_)); }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
-  explicit operator bool() const { return get() != nullptr; }
+  // Needs no complete type: a presence test on a forward-declared class.
+  explicit operator bool() const { return ObjectTable::get(raw_) != nullptr; }
   bool operator==(const Ref& o) const { return raw_ == o.raw_; }
   bool operator==(const T* p) const { return get() == p; }
   void reset() { raw_ = {}; }

@@ -401,12 +401,7 @@ void World::flushPoseChanges() {
 
 void World::registerScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
 
-void World::loadScene(const std::string& name) {
-  if (inFrame_)
-    pendingScene_ = name;
-  else
-    loadSceneNow(name);
-}
+void World::loadScene(const std::string& name) { pendingScene_ = name; }
 
 void World::loadSceneNow(const std::string& name) {
   auto it = scenes_.find(name);

@@ -125,7 +125,8 @@ class World {
   // Scenes.
   using SceneBuilder = std::function<void(World&)>;
   void registerScene(const std::string& name, SceneBuilder builder);
-  // Takes effect at the end of the frame; loading at once when no frame runs.
+  // Takes effect at the end of the current frame (or of the next one when
+  // called between frames, e.g. from a UI click), never inside the caller.
   void loadScene(const std::string& name);
   void reloadScene() { loadScene(sceneName_); }
   const std::string& sceneName() const { return sceneName_; }

@@ -30,7 +30,7 @@
 #include "core/sdk/IAdMediation.h"
 #include "core/sdk/ILog.h"
 #include "engine/sdk/AdSimSettings.h"
-#include "engine/sdk/HandlerList.h"
+#include "engine/sdk/SdkHandlerList.h"
 
 namespace bv {
 
@@ -144,8 +144,8 @@ class SimAdMediation final : public IAdMediation {
   std::mt19937_64 rng_;
   std::string sdkKey_;
   InitState init_ = InitState::NotStarted;
-  HandlerList<> initHandlers_;
-  std::array<HandlerList<const AdEvent&>, kAdEventKindCount> handlers_;
+  SdkHandlerList<> initHandlers_;
+  std::array<SdkHandlerList<const AdEvent&>, kAdEventKindCount> handlers_;
   std::map<UnitKey, Unit> units_;
   std::vector<Timer> timers_;
   SessionPtr showing_;

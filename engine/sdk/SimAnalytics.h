@@ -12,7 +12,7 @@
 #include "core/sdk/IAnalytics.h"
 #include "core/sdk/ILog.h"
 #include "engine/sdk/DataFile.h"
-#include "engine/sdk/HandlerList.h"
+#include "engine/sdk/SdkHandlerList.h"
 
 namespace bv {
 
@@ -43,7 +43,7 @@ class SimAnalytics final : public IAnalytics {
   DataFile file_;
   bool initialized_ = false;
   std::vector<std::string> lines_;
-  HandlerList<const AdImpression&> impressionHandlers_;
+  SdkHandlerList<const AdImpression&> impressionHandlers_;
 };
 
 }  // namespace bv

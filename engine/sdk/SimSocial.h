@@ -15,7 +15,7 @@
 #include "core/MainQueue.h"
 #include "core/sdk/ILog.h"
 #include "core/sdk/ISocial.h"
-#include "engine/sdk/HandlerList.h"
+#include "engine/sdk/SdkHandlerList.h"
 
 namespace bv {
 
@@ -68,7 +68,7 @@ class SimSocial final : public ISocial {
   SocialAccessToken token_;      // the signed-in user's
   int activations_ = 0;
   std::vector<SocialAppEvent> events_;
-  HandlerList<bool> hideGame_;
+  SdkHandlerList<bool> hideGame_;
 };
 
 }  // namespace bv

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/sdk/HandlerList.h"
+#include "engine/sdk/SdkHandlerList.h"
 
 namespace bv {
 

@@ -204,7 +204,9 @@ TEST_F(LogFixture, SceneReloadKeepsMarkedObjectsAndDestroysTheRest) {
   keep->setKeepAcrossLoads(true);
   Ref<GameObject> keepRef = keep;
   w.frame(1 / 60.f);
-  w.reloadScene();  // outside a frame: at once
+  w.reloadScene();  // takes effect at the end of the next frame
+  EXPECT_EQ(builds, 1);
+  w.frame(1 / 60.f);
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(count("s1.destroy"), 1);
   EXPECT_TRUE(keepRef);

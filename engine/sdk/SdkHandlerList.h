@@ -26,7 +26,7 @@ namespace bv {
 
 // The registered handlers of one event.
 template <class... Args>
-class HandlerList {
+class SdkHandlerList {
  public:
   using Fn = std::function<void(Args...)>;
 
