@@ -1,0 +1,167 @@
+#include "economy/LevelUpManager.h"
+
+#include "ads/ADManagerForThisGame.h"
+#include "core/GameObject.h"
+#include "core/Math.h"
+#include "core/World.h"
+#include "core/sdk/ILog.h"
+#include "core/sdk/IVibration.h"
+#include "core/store/ISettingsStore.h"
+#include "core/ui/UIButton.h"
+#include "core/ui/UISlider.h"
+#include "core/ui/UIText.h"
+#include "economy/Shop.h"
+
+namespace bv {
+
+namespace {
+
+template <class T>
+T* at(const std::vector<Ref<T>>& list, int i) {
+  return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].get() : nullptr;
+}
+
+int at(const std::vector<int>& list, int i) {
+  return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : 0;
+}
+
+void setText(UIText* t, std::string s) {
+  if (t) t->setText(std::move(s));
+}
+
+void setShown(GameObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+void setInteractable(UIButton* b, bool on) {
+  if (b) b->interactable = on;
+}
+
+}  // namespace
+
+void LevelUpManager::log(const std::string& line) const {
+  if (auto* l = world().services().log) l->line(line);
+}
+
+// ---- queries ----------------------------------------------------------------
+
+int LevelUpManager::GetLevelUpLV(int index) const {
+  if (!valid(index)) return 0;
+  auto* s = world().services().store;
+  return s ? s->get(levelKey(index)) : 0;
+}
+
+int LevelUpManager::GetLevelUpPrice(int index) const {
+  const int level = GetLevelUpLV(index);
+  const int base = at(levelUpBasePrices, index);
+  if (level < 2) return base;
+  return satAdd(base, satMul(at(levelUpAddPrices, index), level - 1));
+}
+
+bool LevelUpManager::IsLeveUpMax(int index) const {
+  if (!valid(index)) return true;
+  return GetLevelUpLV(index) > at(levelUpMax, index);
+}
+
+bool LevelUpManager::HasLevelUpPrice(int index) const {
+  return shop && shop->GetGold() >= GetLevelUpPrice(index);
+}
+
+float LevelUpManager::GetLevelUpLVRatio(int index) const {
+  const int level = GetLevelUpLV(index);
+  const int max = at(levelUpMax, index);
+  // A maximum below 1 is bad scene data: any level counts as full, never a
+  // division by zero.
+  if (max < 1) return level > 0 ? 1.0f : 0.0f;
+  return clamp01(static_cast<float>(level) / static_cast<float>(max));
+}
+
+bool LevelUpManager::rewardAdReady() const { return adManager && adManager->IsRewardAdEnable(); }
+
+// ---- operations -------------------------------------------------------------
+
+void LevelUpManager::writeLevel(int index, int level) {
+  if (auto* s = world().services().store) s->set(levelKey(index), level);
+}
+
+void LevelUpManager::LevelUp(int index) {
+  if (!valid(index)) {
+    log("LevelUpManager: no upgrade track " + std::to_string(index));
+    return;
+  }
+  if (IsLeveUpMax(index)) return;
+  if (levelUpADTime[index]) {
+    // The level comes with LevelUpWithAD if the advertisement finishes.
+    if (adManager) adManager->RequestReward(index + 3);
+    return;
+  }
+  if (!shop || !shop->UseGold(GetLevelUpPrice(index))) return;
+  writeLevel(index, satAdd(GetLevelUpLV(index), 1));
+  levelUpCount[index] = satAdd(levelUpCount[index], 1);
+  if (auto* v = world().services().vibration) v->vibrate();
+}
+
+void LevelUpManager::LevelUpWithAD(int index) {
+  if (!valid(index)) {
+    log("LevelUpManager: no upgrade track " + std::to_string(index));
+    return;
+  }
+  if (IsLeveUpMax(index)) return;
+  levelUpADDone[index] = true;
+  writeLevel(index, satAdd(GetLevelUpLV(index), 1));
+}
+
+void LevelUpManager::TestSliderChanged(int index) {
+  UISlider* slider = at(testSlider, index);
+  if (!valid(index) || !slider) {
+    log("LevelUpManager: no test slider for track " + std::to_string(index));
+    return;
+  }
+  writeLevel(index, truncToInt(slider->value()));
+}
+
+// ---- hooks ------------------------------------------------------------------
+
+void LevelUpManager::onStart() {
+  if (auto* s = world().services().store)
+    for (int i = 0; i < LEVELUP_COUNT; ++i)
+      if (!s->has(levelKey(i))) s->set(levelKey(i), 1);
+  for (int i = 0; i < LEVELUP_COUNT; ++i) {
+    levelUpCount[i] = 0;
+    levelUpADDone[i] = false;
+    setShown(at(levelUpADs, i), false);
+  }
+  adManager = world().findObjectOfType<ADManagerForThisGame>();
+}
+
+void LevelUpManager::tick() {
+  for (int i = 0; i < LEVELUP_COUNT; ++i) {
+    UIButton* button = at(levelUpButtons, i);
+    GameObject* marker = at(levelUpADs, i);
+    setText(at(levelUpLV, i), "Lv." + std::to_string(GetLevelUpLV(i)));
+    setText(at(levelUpPrice, i), std::to_string(GetLevelUpPrice(i)));
+    setInteractable(button, true);
+
+    if (IsLeveUpMax(i)) {
+      setText(at(levelUpLV, i), "Lv.MAX");
+      setText(at(levelUpPrice, i), "");
+      setInteractable(button, false);
+      setShown(marker, false);
+      continue;
+    }
+
+    const bool affordable = HasLevelUpPrice(i);
+    if (levelUpCount[i] >= enableUpgradeCount || !affordable) levelUpADTime[i] = true;
+
+    if (levelUpADTime[i] && !levelUpADDone[i] && rewardAdReady()) {
+      setShown(marker, true);  // pressable even when the gold is short
+    } else if (!affordable || levelUpADDone[i]) {
+      setInteractable(button, false);
+      setShown(marker, false);
+    }
+
+    if (UISlider* slider = at(testSlider, i)) slider->setMaxValue(static_cast<float>(at(levelUpMax, i)));
+  }
+}
+
+}  // namespace bv
