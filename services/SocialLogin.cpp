@@ -18,6 +18,8 @@ void SocialLogin::onCreate() {
   ISocial* s = sdk();
   if (!s) return;
   if (s->isInitialized()) {
+    // The SDK covering the game must still stop time in this scene.
+    s->addHideGameHandler([this](bool shown) { OnHideGame(shown); }, [r = Ref<SocialLogin>(this)] { return bool(r); });
     s->activateApp();
     return;
   }

@@ -48,6 +48,9 @@ class ISocial {
   // to see whether it worked); `onHideGame(isGameShown)` as above.
   virtual void init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHideGame,
                     AliveFn alive) = 0;
+  // Registers a further game-visibility callback: the SDK keeps calling the
+  // ones of earlier scenes' components, which are gone after a reload.
+  virtual void addHideGameHandler(std::function<void(bool isGameShown)> onHideGame, AliveFn alive) = 0;
   // Reports that the app came to the front (install and session tracking).
   virtual void activateApp() = 0;
   // Asks for the login of a returning user, without any dialog.

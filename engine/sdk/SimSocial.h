@@ -33,6 +33,9 @@ class SimSocial final : public ISocial {
 
   bool isInitialized() const override { return initialized_; }
   void init(std::function<void()> onInitComplete, std::function<void(bool)> onHideGame, AliveFn alive) override;
+  void addHideGameHandler(std::function<void(bool)> onHideGame, AliveFn alive) override {
+    hideGame_.add(std::move(onHideGame), std::move(alive));
+  }
   void activateApp() override;
   void retrieveLoginStatus(std::function<void(const SocialLoginStatus&)> done, AliveFn alive) override;
   void logInWithReadPermissions(const std::vector<std::string>& permissions,

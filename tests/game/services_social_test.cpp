@@ -69,6 +69,13 @@ TEST(SocialLogin, ALaterSceneOnlyReportsActivation) {
   EXPECT_EQ(std::count_if(s.log().lines().begin(), s.log().lines().end(),
                           [](const std::string& l) { return l.find("login status requested") != std::string::npos; }),
             1) << "the returning user is asked for once per process";
+  // The SDK covering the game still stops time in the reloaded scene.
+  s.sim().setGameShown(false);
+  s.g.frames(1);
+  EXPECT_EQ(s.g.w().time().timeScale(), 0.0f);
+  s.sim().setGameShown(true);
+  s.g.frames(1);
+  EXPECT_EQ(s.g.w().time().timeScale(), 1.0f);
 }
 
 TEST(SocialLogin, TheGameStopsWhileTheSdkCoversIt) {
