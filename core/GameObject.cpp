@@ -24,17 +24,30 @@ void GameObject::setActive(bool on) {
 }
 
 void GameObject::refreshActive(bool parentActive) {
-  const bool now = parentActive && activeSelf_;
-  if (now == activeInHierarchy_) return;
-  activeInHierarchy_ = now;
-  if (now)
-    world_->activateTree(this);
-  else
-    world_->deactivateTree(this);
-  // Hooks may re-shape the hierarchy; walk a snapshot and re-check parents.
-  std::vector<Transform*> kids = transform_.children_;
-  for (Transform* t : kids)
-    if (t->parent() == &transform_) t->gameObject()->refreshActive(activeInHierarchy_);
+  // First the whole subtree takes its new state, so hooks that look below
+  // their object (components in children) see it; then the hooks run,
+  // parents before children.
+  std::vector<GameObject*> changed;
+  auto mark = [&](auto& self, GameObject* g, bool parentOn) -> void {
+    const bool now = parentOn && g->activeSelf_;
+    if (now == g->activeInHierarchy_) return;
+    g->activeInHierarchy_ = now;
+    changed.push_back(g);
+    for (Transform* t : g->transform_.children_) self(self, t->gameObject(), now);
+  };
+  mark(mark, this, parentActive);
+  if (changed.empty()) return;
+  const bool on = changed.front()->activeInHierarchy_;
+  std::vector<Ref<GameObject>> refs(changed.begin(), changed.end());
+  for (auto& r : refs) {
+    GameObject* g = r.get();
+    // A hook may have re-shaped or re-shown things meanwhile.
+    if (!g || g->destroyed_ || g->activeInHierarchy_ != on) continue;
+    if (on)
+      world_->activateTree(g);
+    else
+      world_->deactivateTree(g);
+  }
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {

@@ -263,3 +263,21 @@ TEST(TimeTest, LongFrameIsCappedAtAThirdOfASecond) {
   EXPECT_EQ(c->steps, 16);  // 1/3 s of scaled time
   EXPECT_FLOAT_EQ(w.time().deltaTime(), 1.0f / 3.0f);
 }
+
+TEST_F(LogFixture, CreationSeesTheWholeSubtreeActive) {
+  struct Looker : Comp<Looker> {
+    size_t seen = 0;
+    void onCreate() override { seen = gameObject()->getComponentsInChildren<Recorder>().size(); }
+  };
+  World w;
+  auto* root = w.createObject("root");
+  root->setActive(false);
+  auto* looker = root->addComponent<Looker>();
+  auto* kid = w.createObject("kid", &root->transform());
+  kid->addComponent<Recorder>();
+  w.createObject("grandkid", &kid->transform())->addComponent<Recorder>();
+  root->setActive(true);
+  EXPECT_EQ(looker->seen, 2u);
+  // Parents are created before their children.
+  EXPECT_EQ(count("r.create"), 2);
+}
