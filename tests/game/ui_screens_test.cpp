@@ -208,7 +208,7 @@ TEST(OtherScreens, ChangeToStageSceneLoadsAFreshGameScene) {
   UiScene s;
   Ref<UIManager> before = &s.ui();
   s.other().ChangeToStageScene();
-  s.gw.frames(1);
+  s.gw.frames(2);  // loaded at the end of the first frame, started in the second
   EXPECT_FALSE(before);
   EXPECT_EQ(s.w().sceneName(), "GameScene");
   EXPECT_EQ(s.shownPanel(), "main");
