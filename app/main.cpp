@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/PlayCommand.h"
 #include "app/SettingsCommand.h"
 
 namespace {
@@ -28,8 +29,7 @@ int main(int argc, char** argv) {
   dataOption->type_name("DIR");
 
   bv::registerSettingsCommand(app, cli);
-  // Further subcommands go here, one register function each, in their own
-  // files: registerPlayCommand, registerReplayCommand, registerBalanceCommand.
+  bv::registerPlayCommand(app, cli);
 
   try {
     app.parse(argc, argv);

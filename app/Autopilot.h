@@ -1,0 +1,78 @@
+// A player that needs no window: it reads the screen's state (the panel that
+// is up, the road ahead within the look-ahead) and answers with the same
+// input a person gives: it presses buttons, holds the finger down and drags
+// sideways to change lanes. It avoids traffic with - and ÷ labels,
+// pedestrians and obstacles, and goes for + and × labels, gold and
+// speed-ups while it can afford the energy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Input.h"
+
+namespace bv {
+
+class World;
+class GameObject;
+class UIButton;
+
+enum class ContinueChoice { Ad, Gold, None };
+
+struct AutopilotOptions {
+  ContinueChoice onSaveMe = ContinueChoice::Ad;
+  bool endless = false;     // start runs with the endless control
+  bool autoUpgrade = false; // spend gold on upgrades between runs
+};
+
+class Autopilot {
+ public:
+  Autopilot(World& w, AutopilotOptions o) : world_(w), opts_(o) {}
+
+  struct Pointer {
+    bool down = false;
+    Vec2 pos;
+  };
+  // Presses what needs pressing and says where the finger is this frame.
+  Pointer decide(uint64_t frame, const Input& in);
+  // decide(), written into the input (headless play).
+  void drive(uint64_t frame, Input& in) {
+    Pointer p = decide(frame, in);
+    in.setPointer(p.down, p.pos);
+  }
+
+  // Told of every button the autopilot presses (recordings).
+  void setPressObserver(std::function<void(UIButton*)> fn) { onPress_ = std::move(fn); }
+
+  // Counters a run report needs.
+  int continuesAsked() const { return continues_; }
+  void resetRun();
+  // Set by the session when the run's result is known: press next or retry.
+  void finishRun(bool cleared) {
+    wantNext_ = cleared ? 1 : 0;
+  }
+
+ private:
+  bool pressButtons(uint64_t frame);
+  Pointer steer(const Input& in);
+  float chooseTargetX(float carX, float carZ, float speed, float lookAhead);
+  bool press(UIButton* b, uint64_t frame);
+
+  World& world_;
+  AutopilotOptions opts_;
+  bool fingerDown_ = false;
+  float pointerX_ = 0;
+  float targetX_ = 0;
+  uint64_t lastPress_ = 0;
+  int continues_ = 0;
+  int wantNext_ = -1;  // -1 not yet known, 0 retry, 1 next level
+  bool askedThisDeath_ = false;
+  std::function<void(UIButton*)> onPress_;
+};
+
+// The first interactable button under `panel` whose object's name contains
+// one of the words (case-insensitive) and none of the excluded ones.
+UIButton* findButton(GameObject* panel, const char* const* words, int nWords, const char* exclude = nullptr);
+
+}  // namespace bv

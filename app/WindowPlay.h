@@ -1,0 +1,25 @@
+// The game in a window (when the window front end is built in).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace bv {
+
+class GameHost;
+struct SessionOptions;
+
+struct WindowArgs {
+  std::string size = "540x960";
+  bool fullscreen = false;
+  int64_t frames = -1;        // stop after this many frames; -1: until closed
+  std::string screenshotAt;   // "F1,F2,..."
+  std::string screenshotDir;
+  bool autopilot = false;
+};
+
+int playInWindow(GameHost& host, const SessionOptions& so, const WindowArgs& wa, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace bv
