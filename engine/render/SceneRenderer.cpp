@@ -1,0 +1,509 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "core/GameObject.h"
+#include "core/World.h"
+#include "core/render/Camera.h"
+#include "core/render/Material.h"
+#include "core/render/MeshFilter.h"
+#include "core/render/MeshRenderer.h"
+#include "core/render/SkinnedMeshRenderer.h"
+#include "core/render/TextLabel3D.h"
+#include "core/render/TrailRenderer.h"
+#include "core/render/ParticleEffect.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/ParticleSim.h"
+#include "engine/render/SceneWalk.h"
+#include "engine/render/Viewport.h"
+
+namespace bv {
+
+namespace {
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 iRow0;
+layout(location = 4) in vec4 iRow1;
+layout(location = 5) in vec4 iRow2;
+layout(location = 6) in vec3 iInvScaleSq;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmission;
+uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCamPos;
+uniform float uFogDensity;
+out vec4 vColor;
+out float vFog;  // fog distance x density, interpolated (cheaper than per-pixel lengths)
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  vec3 w = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
+  vec3 n = aNormal * iInvScaleSq;
+  n = vec3(dot(iRow0.xyz, n), dot(iRow1.xyz, n), dot(iRow2.xyz, n));
+  float len = length(n);
+  n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
+  float diffuse = max(dot(n, uLightDir), 0.0);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec4 albedo = aColor * iColor;
+  vColor = vec4(albedo.rgb * (ambient + uLightColor * diffuse) + iEmission.rgb * iEmission.a, albedo.a);
+  vFog = length(w - uCamPos) * uFogDensity;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec4 vColor;
+in float vFog;
+uniform float uFogDensity;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec3 c = vColor.rgb;
+  if (uFogDensity > 0.0) c = mix(uFogColor, c, exp(-vFog * vFog));
+  fragColor = vec4(c, vColor.a);
+}
+)";
+
+const char* kDynVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+flat out int vMode;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vWorld = aPos;
+  vMode = int(aMode + 0.5);
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kDynFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+flat in int vMode;
+uniform sampler2D uFont;
+uniform vec3 uCamPos;
+uniform float uFogDensity;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor;
+  if (vMode == 1) {
+    float r = length(vUv * 2.0 - 1.0);
+    c.a *= 1.0 - smoothstep(0.45, 1.0, r);
+  } else if (vMode == 2) {
+    c.a *= texture(uFont, vUv).r;
+  }
+  if (c.a <= 0.004) discard;
+  if (uFogDensity > 0.0) {
+    float d = length(vWorld - uCamPos) * uFogDensity;
+    c.rgb = mix(uFogColor, c.rgb, exp(-d * d));
+  }
+  fragColor = c;
+}
+)";
+
+constexpr uint64_t kTransparentBit = 1ull << 63;
+
+uint32_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+float safeInvSq(float s) {
+  const float a = std::fabs(s) < 1e-6f ? 1e-6f : std::fabs(s);
+  return 1.0f / (a * a);
+}
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+  if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+  if (dynVbo_) glDeleteBuffers(1, &dynVbo_);
+  if (dynVao_) glDeleteVertexArrays(1, &dynVao_);
+}
+
+bool SceneRenderer::init() {
+  if (!meshShader_.build("mesh", kMeshVs, kMeshFs)) return error_ = meshShader_.error(), false;
+  if (!dynShader_.build("effects", kDynVs, kDynFs)) return error_ = dynShader_.error(), false;
+  const GLuint m = meshShader_.id();
+  uMeshViewProj_ = glGetUniformLocation(m, "uViewProj");
+  uMeshCam_ = glGetUniformLocation(m, "uCamPos");
+  uMeshFogDensity_ = glGetUniformLocation(m, "uFogDensity");
+  uMeshFogColor_ = glGetUniformLocation(m, "uFogColor");
+  uMeshLight_ = glGetUniformLocation(m, "uLightDir");
+  uMeshLightColor_ = glGetUniformLocation(m, "uLightColor");
+  uMeshSky_ = glGetUniformLocation(m, "uAmbientSky");
+  uMeshGround_ = glGetUniformLocation(m, "uAmbientGround");
+  const GLuint d = dynShader_.id();
+  uDynViewProj_ = glGetUniformLocation(d, "uViewProj");
+  uDynCam_ = glGetUniformLocation(d, "uCamPos");
+  uDynFogDensity_ = glGetUniformLocation(d, "uFogDensity");
+  uDynFogColor_ = glGetUniformLocation(d, "uFogColor");
+  uDynFont_ = glGetUniformLocation(d, "uFont");
+
+  glGenBuffers(1, &instanceVbo_);
+  glGenVertexArrays(1, &dynVao_);
+  glGenBuffers(1, &dynVbo_);
+  glBindVertexArray(dynVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(DynVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, mode)));
+  glBindVertexArray(0);
+  return true;
+}
+
+void SceneRenderer::addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, Vec3 s, const Material* mat,
+                                const Mat4& view) {
+  if (!e || e->indexCount == 0) return;
+  const Mat4 m = Mat4::trs(pos, rot, s);
+  const Vec3 center = m.transformPoint(e->bounds.center);
+  const float radius = scale(absv(s), e->bounds.extents).length();
+  if (!frustum_.sphereVisible(center, radius + 1e-3f)) {
+    ++stats_.culled;
+    return;
+  }
+  Instance in;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) in.row[r][c] = m.at(r, c);
+  in.invScaleSq[0] = safeInvSq(s.x);
+  in.invScaleSq[1] = safeInvSq(s.y);
+  in.invScaleSq[2] = safeInvSq(s.z);
+  // No material: a neutral grey, so a missing assignment is visible but not loud.
+  const Color col = mat ? mat->color : Color{0.7f, 0.7f, 0.7f, 1};
+  in.color[0] = col.r, in.color[1] = col.g, in.color[2] = col.b, in.color[3] = col.a;
+  const bool glow = mat && mat->emissionOn;
+  in.emission[0] = glow ? mat->emission.r : 0;
+  in.emission[1] = glow ? mat->emission.g : 0;
+  in.emission[2] = glow ? mat->emission.b : 0;
+  in.emission[3] = glow ? 1.0f : 0.0f;
+  const bool transparent = mat && mat->transparent;
+  // A mirroring scale turns the winding around.
+  const bool mirrored = s.x * s.y * s.z < 0;
+  // Opaque: grouped by mesh (one draw call each), near to far inside a
+  // group so the depth test rejects hidden pixels early. Transparent: far
+  // to near across everything.
+  const uint32_t depthBits = floatBits(std::max(0.0f, view.transformPoint(center).z)) >> 1;
+  uint64_t key;
+  if (transparent) key = kTransparentBit | (static_cast<uint64_t>(0x7FFFFFFFu - depthBits) << 1);
+  else key = (static_cast<uint64_t>(e->id & 0x7FFFFFFFu) << 32) | (mirrored ? 1ull << 31 : 0) | depthBits;
+  items_.push_back({key, static_cast<uint32_t>(instances_.size()), e, mirrored});
+  instances_.push_back(in);
+}
+
+void SceneRenderer::drawItems(size_t from, size_t to) {
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  size_t i = from;
+  while (i < to) {
+    size_t j = i + 1;
+    while (j < to && items_[j].mesh == items_[i].mesh && items_[j].mirrored == items_[i].mirrored) ++j;
+    const MeshCache::Entry* e = items_[i].mesh;
+    glBindVertexArray(e->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = i * sizeof(Instance);
+    auto attrib = [&](GLuint loc, GLint n, size_t offset) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+      glVertexAttribDivisor(loc, 1);
+    };
+    attrib(3, 4, offsetof(Instance, row));
+    attrib(4, 4, offsetof(Instance, row) + 4 * sizeof(float));
+    attrib(5, 4, offsetof(Instance, row) + 8 * sizeof(float));
+    attrib(6, 3, offsetof(Instance, invScaleSq));
+    attrib(7, 4, offsetof(Instance, color));
+    attrib(8, 4, offsetof(Instance, emission));
+    glFrontFace(items_[i].mirrored ? GL_CCW : GL_CW);
+    glDrawElementsInstanced(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+    ++stats_.drawCalls;
+    i = j;
+  }
+  glFrontFace(GL_CW);
+}
+
+void SceneRenderer::pushVertex(Vec3 p, float u, float v, const Color& c, float mode) {
+  dyn_.push_back({{p.x, p.y, p.z}, {u, v}, {c.r, c.g, c.b, c.a}, mode});
+}
+
+void SceneRenderer::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col, float mode) {
+  // a b c d counter-clockwise from bottom-left; both faces are drawn (no culling here).
+  pushVertex(a, uv[0], uv[3], col, mode);
+  pushVertex(b, uv[2], uv[3], col, mode);
+  pushVertex(c, uv[2], uv[1], col, mode);
+  pushVertex(a, uv[0], uv[3], col, mode);
+  pushVertex(c, uv[2], uv[1], col, mode);
+  pushVertex(d, uv[0], uv[1], col, mode);
+}
+
+void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) {
+  for (const TrailRenderer* t : walk.trails) {
+    const auto& pts = t->points();
+    if (pts.empty()) continue;
+    const size_t n = pts.size();
+    const bool withHead = (t->headPosition() - pts.back().position).sqrLength() > 1e-8f;
+    const size_t count = n + (withHead ? 1 : 0);
+    if (count < 2) continue;
+    auto at = [&](size_t i) { return i < n ? pts[i].position : t->headPosition(); };
+    auto age = [&](size_t i) {
+      if (i >= n || t->time <= 0) return 0.0f;
+      return clamp01(static_cast<float>((now - pts[i].time) / t->time));
+    };
+    Vec3 prevL, prevR;
+    Color prevC;
+    for (size_t i = 0; i < count; ++i) {
+      const Vec3 p = at(i);
+      const Vec3 tangent = at(std::min(i + 1, count - 1)) - at(i > 0 ? i - 1 : 0);
+      Vec3 side = cross(tangent, camPos - p).normalized();
+      // Age 0 is the newest end: start width and colour there.
+      const float a = age(i);
+      const float half = 0.5f * lerpUnclamped(t->startWidth, t->endWidth, a);
+      const Color c{lerpUnclamped(t->startColor.r, t->endColor.r, a), lerpUnclamped(t->startColor.g, t->endColor.g, a),
+                    lerpUnclamped(t->startColor.b, t->endColor.b, a), lerpUnclamped(t->startColor.a, t->endColor.a, a)};
+      const Vec3 l = p - side * half, r = p + side * half;
+      if (i > 0) {
+        pushVertex(prevL, 0, 0, prevC, 0);
+        pushVertex(prevR, 1, 0, prevC, 0);
+        pushVertex(r, 1, 1, c, 0);
+        pushVertex(prevL, 0, 0, prevC, 0);
+        pushVertex(r, 1, 1, c, 0);
+        pushVertex(l, 0, 1, c, 0);
+      }
+      prevL = l, prevR = r, prevC = c;
+    }
+  }
+}
+
+void SceneRenderer::buildParticles(const SceneWalk& walk, const ParticleSim& sim, Vec3 right, Vec3 up) {
+  static const float kUv[4] = {0, 0, 1, 1};
+  for (const ParticleEffect* e : walk.particles) {
+    const float half = e->size * 0.5f;
+    const Vec3 rx = right * half, uy = up * half;
+    const float life = e->lifetime > 0 ? e->lifetime : 1.0f;
+    for (const ParticleSim::Particle& p : sim.particlesOf(*e)) {
+      Color c = e->color;
+      c.a = clamp01(c.a) * clamp01(1.0f - p.age / life);
+      quad(p.pos - rx - uy, p.pos + rx - uy, p.pos + rx + uy, p.pos - rx + uy, kUv, c, 1);
+    }
+  }
+}
+
+void SceneRenderer::buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camRight, Vec3 camUp) {
+  for (const TextLabel3D* l : walk.labels) {
+    if (!l->isDrawn()) continue;
+    const std::string& s = l->text();
+    const Transform& t = l->transform();
+    const Vec3 ls = t.lossyScale();
+    const Vec3 right = (l->billboard ? camRight : t.right()) * ls.x;
+    const Vec3 up = (l->billboard ? camUp : t.up()) * ls.y;
+    const float k = l->size / font.lineSkip();  // world units per atlas pixel
+    // Block size in atlas pixels.
+    float blockW = 0;
+    int lines = 0;
+    for (size_t a = 0; a <= s.size();) {
+      size_t b = s.find('\n', a);
+      if (b == std::string::npos) b = s.size();
+      blockW = std::max(blockW, font.measure(std::string_view(s).substr(a, b - a)));
+      ++lines;
+      a = b + 1;
+    }
+    const float blockH = font.lineSkip() * static_cast<float>(lines);
+    const int ax = static_cast<int>(l->anchor) % 3, ay = static_cast<int>(l->anchor) / 3;
+    // Offset of the block's top-left from the label's point, atlas pixels (x right, y up).
+    const float left = -blockW * 0.5f * static_cast<float>(ax);
+    const float top = blockH * 0.5f * static_cast<float>(ay);
+    const Vec3 origin = t.position();
+    Color col = l->color;
+    col.a = clamp01(col.a);
+    int line = 0;
+    for (size_t a = 0; a <= s.size(); ++line) {
+      size_t b = s.find('\n', a);
+      if (b == std::string::npos) b = s.size();
+      const std::string_view text = std::string_view(s).substr(a, b - a);
+      const float w = font.measure(text);
+      float pen = left + (blockW - w) * 0.5f * static_cast<float>(ax);
+      const float lineTop = top - font.lineSkip() * static_cast<float>(line);
+      const char* p = text.data();
+      const char* end = p + text.size();
+      char32_t prev = 0;
+      while (p < end) {
+        const char32_t c = FontAtlas::nextCodePoint(p, end);
+        pen += font.kerning(prev, c);
+        const FontAtlas::Glyph& g = font.glyph(c);
+        if (g.width > 0) {
+          const float x0 = pen + g.offsetX, x1 = x0 + g.width;
+          const float y1 = lineTop, y0 = lineTop - g.height;
+          auto P = [&](float x, float y) { return origin + right * (x * k) + up * (y * k); };
+          const float uv[4] = {g.u0, g.v0, g.u1, g.v1};
+          quad(P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), uv, col, 2);
+        }
+        pen += g.advance;
+        prev = c;
+      }
+      a = b + 1;
+    }
+  }
+}
+
+void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, FontAtlas& font,
+                         const ParticleSim& particles) {
+  stats_ = {};
+  ++frame_;
+  glViewport(vp.x, vp.y, vp.width, vp.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp.x, vp.y, vp.width, vp.height);
+  Camera* cam = Camera::main(w);
+  if (!cam) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  const Color cc = cam->clearColor;
+  glClearColor(cc.r, cc.g, cc.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const Transform& ct = cam->transform();
+  const Vec3 camPos = ct.position();
+  const Quat camRot = ct.rotation();
+  const Mat4 view = Mat4::view(camPos, camRot);
+  const float aspect = static_cast<float>(vp.width) / static_cast<float>(vp.height);
+  const Mat4 proj = Mat4::perspective(cam->fieldOfView(), aspect, cam->nearClip(), cam->farClip());
+  const Mat4 viewProj = proj * view;
+  frustum_ = Frustum::fromViewProj(viewProj);
+
+  // Instances.
+  instances_.clear();
+  items_.clear();
+  for (MeshRenderer* r : walk.meshRenderers) {
+    const MeshFilter* f = r->meshFilter();
+    if (!f) continue;
+    const MeshCache::Entry* e = meshes_.get(f->sharedMesh());
+    const Transform& t = r->transform();
+    addInstance(e, t.position(), t.rotation(), t.lossyScale(), r->sharedMaterial().get(), view);
+  }
+  for (SkinnedMeshRenderer* r : walk.skinnedRenderers) {
+    const MeshCache::Entry* e = meshes_.get(r->sharedMesh());
+    const GameObject* rootObj = r->rootBone.get();
+    const Transform& t = rootObj ? rootObj->transform() : r->transform();
+    addInstance(e, t.position(), t.rotation(), t.lossyScale(), r->sharedMaterial().get(), view);
+  }
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  sorted_.resize(instances_.size());
+  for (size_t i = 0; i < items_.size(); ++i) sorted_[i] = instances_[items_[i].instance];
+  stats_.instances = static_cast<int>(items_.size());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const size_t bytes = sorted_.size() * sizeof(Instance);
+  if (bytes > instanceCapacity_) {
+    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), sorted_.data());
+  size_t firstTransparent = 0;
+  while (firstTransparent < items_.size() && !(items_[firstTransparent].key & kTransparentBit)) ++firstTransparent;
+
+  // Dynamic geometry: trails (drawn before transparent meshes), then
+  // particles and labels (after them).
+  dyn_.clear();
+  buildTrails(walk, w.time().time(), camPos);
+  const size_t trailEnd = dyn_.size();
+  const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up();
+  buildParticles(walk, particles, camRight, camUp);
+  buildLabels(walk, font, camRight, camUp);
+  const size_t labelEnd = dyn_.size();
+  stats_.dynamicVertices = static_cast<int>(labelEnd);
+  if (labelEnd) {
+    glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+    const size_t dbytes = labelEnd * sizeof(DynVertex);
+    if (dbytes > dynCapacity_) dynCapacity_ = std::max(dbytes, dynCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(dbytes), dyn_.data());
+  }
+
+  const RenderSettings& rs = w.renderSettings();
+  const float fogDensity = rs.fog ? std::max(0.0f, rs.fogDensity) : 0.0f;
+  const Vec3 toLight = lighting.towardLight.normalized();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  glUseProgram(meshShader_.id());
+  glUniformMatrix4fv(uMeshViewProj_, 1, GL_FALSE, viewProj.m);
+  glUniform3f(uMeshCam_, camPos.x, camPos.y, camPos.z);
+  glUniform1f(uMeshFogDensity_, fogDensity);
+  glUniform3f(uMeshFogColor_, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+  glUniform3f(uMeshLight_, toLight.x, toLight.y, toLight.z);
+  glUniform3f(uMeshLightColor_, lighting.light.r, lighting.light.g, lighting.light.b);
+  glUniform3f(uMeshSky_, lighting.ambientSky.r, lighting.ambientSky.g, lighting.ambientSky.b);
+  glUniform3f(uMeshGround_, lighting.ambientGround.r, lighting.ambientGround.g, lighting.ambientGround.b);
+  drawItems(0, firstTransparent);
+
+  // Everything after this is blended and leaves the depth buffer alone.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  auto useDyn = [&] {
+    glUseProgram(dynShader_.id());
+    glUniformMatrix4fv(uDynViewProj_, 1, GL_FALSE, viewProj.m);
+    glUniform3f(uDynCam_, camPos.x, camPos.y, camPos.z);
+    glUniform1f(uDynFogDensity_, fogDensity);
+    glUniform3f(uDynFogColor_, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+    glUniform1i(uDynFont_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    font.setPointFiltering(rs.pointFilteredFont);
+    font.bind();
+    glBindVertexArray(dynVao_);
+    glDisable(GL_CULL_FACE);
+  };
+  if (trailEnd > 0) {
+    useDyn();
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailEnd));
+  }
+  if (firstTransparent < items_.size()) {
+    glEnable(GL_CULL_FACE);
+    glUseProgram(meshShader_.id());
+    drawItems(firstTransparent, items_.size());
+  }
+  if (labelEnd > trailEnd) {
+    useDyn();
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(trailEnd), static_cast<GLsizei>(labelEnd - trailEnd));
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  if (frame_ % 120 == 0) meshes_.sweep();
+}
+
+}  // namespace bv

@@ -1,0 +1,228 @@
+// What the renderer draws, read back from captured frames: the front-face
+// rule, batching, culling of hidden things, fog, trails and particles.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/GameObject.h"
+#include "core/World.h"
+#include "core/render/Camera.h"
+#include "core/render/Material.h"
+#include "core/render/Mesh.h"
+#include "core/render/MeshFilter.h"
+#include "core/render/MeshRenderer.h"
+#include "core/render/ParticleEffect.h"
+#include "core/render/TrailRenderer.h"
+#include "core/render/Animator.h"
+#include "core/ui/UIImage.h"
+#include "engine/render/SceneRenderer.h"
+#include "window_test_util.h"
+
+namespace bv {
+namespace {
+
+using namespace wintest;
+
+// A camera at z = -10 looking along +z at a black background.
+struct Stage {
+  World w;
+  Stage() {
+    GameObject* cam = w.createObject("Camera");
+    cam->addComponent<Camera>()->clearColor = {0, 0, 0, 1};
+    cam->transform().setPosition({0, 0, -10});
+  }
+  GameObject* add(const char* name, MeshPtr mesh, Color c, Vec3 pos, Vec3 scale = Vec3::one()) {
+    GameObject* o = w.createObject(name);
+    o->addComponent<MeshFilter>()->setSharedMesh(std::move(mesh));
+    o->addComponent<MeshRenderer>()->setSharedMaterial(Material::make(name, c));
+    o->transform().setPosition(pos);
+    o->transform().setLocalScale(scale);
+    return o;
+  }
+  // Runs `frames` frames and returns the last one's picture.
+  Png render(int frames = 1, SceneRenderer::Stats* stats = nullptr) {
+    ScratchDir dir;
+    WindowOptions o = testOptions(0);
+    o.screenshotAt = {static_cast<uint64_t>(frames)};
+    o.screenshotDir = dir.path();
+    std::string error;
+    auto fe = WindowFrontEnd::open(o, error);
+    EXPECT_NE(fe, nullptr) << error;
+    if (!fe) return {};
+    for (int i = 0; i < frames; ++i) fe->frame(w, nullptr);
+    if (stats) *stats = fe->scene().stats();
+    return loadPng(dir.file("frame-" + std::string(6 - std::to_string(frames).size(), '0') + std::to_string(frames) + ".png"));
+  }
+};
+
+const uint8_t* middle(const Png& p) { return p.at(p.width / 2, p.height / 2); }
+bool black(const uint8_t* c) { return c[0] < 8 && c[1] < 8 && c[2] < 8; }
+
+// A square in the x-y plane, clockwise seen from -z (facing the camera).
+MeshPtr facingSquare(bool reversed) {
+  auto m = std::make_shared<Mesh>("square");
+  m->setVertices({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}});
+  if (reversed) m->setTriangles({0, 2, 1, 0, 3, 2});
+  else m->setTriangles({0, 1, 2, 0, 2, 3});
+  m->recalculateNormals();
+  m->recalculateBounds();
+  return m;
+}
+
+TEST(SceneRenderer, DrawsFrontFacesAsTheMeshRuleSaysAndCullsBackFaces) {
+  {
+    Stage s;
+    s.add("front", facingSquare(false), {1, 0, 0, 1}, {0, 0, 0}, {3, 3, 3});
+    const Png p = s.render();
+    ASSERT_TRUE(p.ok());
+    EXPECT_GT(middle(p)[0], 100);  // lit red
+    EXPECT_LT(middle(p)[1], 40);
+  }
+  {
+    Stage s;
+    s.add("back", facingSquare(true), {1, 0, 0, 1}, {0, 0, 0}, {3, 3, 3});
+    EXPECT_TRUE(black(middle(s.render())));
+  }
+  {
+    // A mirroring scale turns the winding around on screen; the front face
+    // still shows (a mirrored car is seen from outside, not inside out).
+    Stage s;
+    s.add("mirrored", facingSquare(false), {1, 0, 0, 1}, {0, 0, 0}, {-3, 3, 3});
+    EXPECT_GT(middle(s.render())[0], 100);
+  }
+  {
+    Stage s;
+    s.add("mirrored back", facingSquare(true), {1, 0, 0, 1}, {0, 0, 0}, {-3, 3, 3});
+    EXPECT_TRUE(black(middle(s.render())));
+  }
+  {
+    // The library's quad follows the same rule.
+    Stage s;
+    s.add("quad", Mesh::quad(6, 6), {0, 1, 0, 1}, {0, 0, 0});
+    EXPECT_GT(middle(s.render())[1], 100);
+  }
+}
+
+TEST(SceneRenderer, RenderersSharingAMeshShareOneUploadAndOneDrawCall) {
+  Stage s;
+  auto box = Mesh::box();
+  std::vector<MaterialPtr> mats;
+  for (int i = 0; i < 6; ++i) mats.push_back(Material::make("m", {0.2f * i, 0.5f, 1 - 0.15f * i, 1}));
+  for (int i = 0; i < 60; ++i) {
+    GameObject* o = s.add("box", box, {}, {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 2.5f, 10});
+    o->getComponent<MeshRenderer>()->setSharedMaterial(mats[static_cast<size_t>(i) % mats.size()]);
+  }
+  s.add("floor", Mesh::plane(20, 20), {0.5f, 0.5f, 0.5f, 1}, {0, -4, 10});
+  // Hidden objects and disabled renderers are not drawn at all.
+  s.add("hidden", box, {1, 1, 1, 1}, {0, 0, 5})->setActive(false);
+  s.add("disabled", box, {1, 1, 1, 1}, {0, 0, 5})->getComponent<MeshRenderer>()->setEnabled(false);
+  // Nor is what lies behind the camera.
+  s.add("behind", box, {1, 1, 1, 1}, {0, 0, -30});
+  SceneRenderer::Stats st;
+  const Png p = s.render(2, &st);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(st.instances, 61);
+  EXPECT_EQ(st.culled, 1);
+  EXPECT_EQ(st.drawCalls, 2);
+  EXPECT_GE(distinctColours(p), 6);
+}
+
+TEST(SceneRenderer, FogPullsFarThingsTowardTheFogColour) {
+  auto draw = [](bool fog) {
+    Stage s;
+    s.add("far", Mesh::box(), {1, 0, 0, 1}, {0, 0, 190}, {40, 40, 1});
+    s.w.renderSettings().fog = fog;
+    s.w.renderSettings().fogDensity = 0.005f;
+    s.w.renderSettings().fogColor[0] = 0.2f;
+    s.w.renderSettings().fogColor[1] = 0.9f;
+    s.w.renderSettings().fogColor[2] = 0.2f;
+    const Png p = s.render();
+    const uint8_t* c = middle(p);
+    return std::array<int, 3>{c[0], c[1], c[2]};
+  };
+  const auto clear = draw(false), foggy = draw(true);
+  EXPECT_LT(clear[1], 10);
+  // exp(-(0.005 * 200)^2) = 0.37 of the box is left.
+  EXPECT_GT(foggy[1], 120);
+  EXPECT_LT(foggy[0], clear[0]);
+}
+
+TEST(SceneRenderer, TrailsAndParticlesShowUp) {
+  Stage s;
+  GameObject* t = s.w.createObject("trail");
+  auto* trail = t->addComponent<TrailRenderer>();
+  trail->startColor = {1, 1, 0, 1};
+  trail->endColor = {1, 1, 0, 1};
+  trail->startWidth = trail->endWidth = 1.0f;
+  trail->time = 100;
+  GameObject* fx = s.w.createObject("sparks");
+  auto* pe = fx->addComponent<ParticleEffect>();
+  pe->color = {0, 1, 1, 1};
+  pe->rate = 0;
+  pe->burst = 50;
+  pe->speed = 1;
+  pe->size = 0.6f;
+  pe->lifetime = 5;
+  fx->transform().setPosition({3, 3, 0});
+  // The trail is laid by moving its object over a few frames.
+  ScratchDir dir;
+  WindowOptions o = testOptions(0);
+  o.screenshotAt = {12};
+  o.screenshotDir = dir.path();
+  std::string error;
+  auto fe = WindowFrontEnd::open(o, error);
+  ASSERT_NE(fe, nullptr) << error;
+  for (int i = 0; i < 12; ++i) {
+    t->transform().setPosition({-4.0f + 0.5f * i, -3, 0});
+    fe->frame(s.w, nullptr);
+  }
+  const Png p = loadPng(dir.file("frame-000012.png"));
+  ASSERT_TRUE(p.ok());
+  int yellow = 0, cyan = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.at(x, y);
+      yellow += c[0] > 200 && c[1] > 200 && c[2] < 50;
+      cyan += c[0] < 50 && c[1] > 120 && c[2] > 120;
+    }
+  EXPECT_GT(yellow, 1000);
+  EXPECT_GT(cyan, 100);
+  EXPECT_GT(fe->scene().stats().dynamicVertices, 6 * 50);
+}
+
+
+TEST(UiRenderer, TheNearPassPopUpRisesAndFadesWithItsAnimation) {
+  auto brightest = [](bool animated, float t) {
+    Stage s;
+    GameObject* o = s.w.createObject("popup");
+    auto* im = o->addComponent<UIImage>();
+    im->size = {200, 100};  // centred on the screen
+    im->color = {1, 0, 0, 1};
+    if (animated) {
+      auto* a = o->addComponent<Animator>();
+      a->addState("Idle", 1.0f);
+      a->addState("NearPassAni", 2.0f, false);
+      a->play("NearPassAni", t);
+    }
+    const Png p = s.render();
+    int best = 0;
+    long sumY = 0, n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (p.at(x, y)[0] > 8 && p.at(x, y)[1] < 8) {
+          best = std::max<int>(best, p.at(x, y)[0]);
+          sumY += y;
+          ++n;
+        }
+    return std::pair<int, double>{best, n ? static_cast<double>(sumY) / n : -1.0};
+  };
+  const auto plain = brightest(false, 0), late = brightest(true, 0.9f);
+  EXPECT_EQ(plain.first, 255);
+  EXPECT_NEAR(plain.second, 480, 2);  // the middle row, counted from the top
+  // Near its end it is a quarter as bright and has risen (smaller y from the top).
+  EXPECT_NEAR(late.first, 64, 8);
+  EXPECT_LT(late.second, plain.second - 50);
+}
+
+}  // namespace
+}  // namespace bv
