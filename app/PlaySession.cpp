@@ -218,8 +218,10 @@ int playHeadless(GameHost& host, const SessionOptions& o, std::ostream& out, std
     }
     // Next level when cleared, retry otherwise; wait for the reload.
     autopilot.finishRun(watch.cleared);
-    StageManager* before = StageManager::stageManager.get();
-    bool reloaded = driver.runUntil([&] { return StageManager::stageManager.get() != before; }, 60 * 60);
+    // A handle, not a pointer: the new scene's manager may reuse the address.
+    const RawRef before = StageManager::stageManager.raw();
+    bool reloaded = driver.runUntil(
+        [&] { return StageManager::stageManager && !(StageManager::stageManager.raw() == before); }, 60 * 60);
     if (!reloaded) {
       err << "brisvane: the result screen offered no way to the next run\n";
       exitCode = kFailed;

@@ -1,0 +1,190 @@
+// Headless play of the real game scene: run reports against the store,
+// determinism, recordings and bad arguments.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/GameHost.h"
+#include "app/PlayCommand.h"
+#include "app/PlaySession.h"
+#include "engine/store/SqliteStore.h"
+
+namespace bv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("bv-play-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+struct Outcome {
+  int code = 0;
+  std::string out, err;
+  std::vector<nlohmann::json> runs;
+};
+
+// Runs `brisvane ARGS...` in-process, as main does.
+Outcome brisvane(std::vector<std::string> args) {
+  CLI::App app{"test", "brisvane"};
+  app.fallthrough();
+  app.require_subcommand(1);
+  CommandLine cli;
+  std::string dataDir;
+  CLI::Option* data = app.add_option("--data", dataDir);
+  registerPlayCommand(app, cli);
+  std::vector<std::string> argv = {"brisvane"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (auto& a : argv) cargs.push_back(a.data());
+  Outcome o;
+  try {
+    app.parse(static_cast<int>(cargs.size()), cargs.data());
+  } catch (const CLI::ParseError&) {
+    o.code = 2;
+    return o;
+  }
+  if (data->count()) cli.dataDir = dataDir;
+  std::ostringstream out, err;
+  o.code = cli.run ? cli.run(out, err) : 2;
+  o.out = out.str();
+  o.err = err.str();
+  std::istringstream lines(o.out);
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty() && l[0] == '{') o.runs.push_back(nlohmann::json::parse(l));
+  return o;
+}
+
+int storedInt(const fs::path& dir, const std::string& key, int fallback) {
+  auto opened = SqliteStore::open((dir / "settings.db").string());
+  return opened.store->get(key, fallback);
+}
+
+TEST(PlayTest, TenRunsCarryGoldLevelAndBestScoreFromRunToRun) {
+  TempDir d;
+  Outcome o = brisvane({"play", "--headless", "--autopilot", "--runs", "10", "--json", "--seed", "3",
+                        "--max-seconds", "300", "--data", d.path.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.runs.size(), 10u) << o.out;
+  int best = 0;
+  for (size_t i = 0; i < o.runs.size(); ++i) {
+    const auto& r = o.runs[i];
+    SCOPED_TRACE("run " + std::to_string(i + 1) + ": " + r.dump());
+    EXPECT_EQ(r["run"].get<int>(), static_cast<int>(i + 1));
+    if (i == 0) {
+      EXPECT_EQ(r["gold_before"].get<int>(), 200);  // a fresh install
+      EXPECT_EQ(r["level"].get<int>(), 1);
+    } else {
+      const auto& prev = o.runs[i - 1];
+      EXPECT_EQ(r["gold_before"], prev["gold_after"]);
+      // A clear raises the level by one; anything else keeps it.
+      int expectLevel = prev["level"].get<int>() + (prev["result"] == "cleared" ? 1 : 0);
+      EXPECT_EQ(r["level"].get<int>(), expectLevel);
+    }
+    if (r["result"] == "timeout") continue;
+    // Gold after = before + 10 per gold item and near pass + the final score
+    // - what gold continues cost. Speed-ups pay nothing, so count gold items
+    // as at most the pickups.
+    const int gained = r["gold_after"].get<int>() - r["gold_before"].get<int>();
+    const int fromScore = r["score"].get<int>();
+    const int fromEvents = gained - fromScore;
+    EXPECT_GE(fromEvents, 10 * r["near_passes"].get<int>() - 100 * r["continues"].get<int>());
+    EXPECT_LE(fromEvents, 10 * (r["near_passes"].get<int>() + r["pickups"].get<int>()));
+    EXPECT_EQ(fromEvents % 10, 0);
+    // The best score is the best final score so far.
+    best = std::max(best, r["score"].get<int>());
+    EXPECT_EQ(r["best_score"].get<int>(), best);
+    EXPECT_EQ(r["new_best"].get<bool>(), r["score"].get<int>() == best && r["score"].get<int>() > 0 &&
+                                             (i == 0 || o.runs[i - 1]["best_score"].get<int>() < best));
+  }
+  const auto& last = o.runs.back();
+  EXPECT_EQ(storedInt(d.path, "Gold", -1), last["gold_after"].get<int>());
+  EXPECT_EQ(storedInt(d.path, "BestScore2", -1), last["best_score"].get<int>());
+  const int expectLevel = last["level"].get<int>() + (last["result"] == "cleared" ? 1 : 0);
+  EXPECT_EQ(storedInt(d.path, "Level", -1), expectLevel);
+}
+
+TEST(PlayTest, SameSeedAndOptionsGiveTheSameRunsAndAReplayEndsTheSame) {
+  TempDir a, b, c;
+  const fs::path rec = a.path / "run.rec";
+  std::vector<std::string> common = {"play", "--headless", "--autopilot", "--runs", "2", "--json",
+                                     "--seed", "11", "--level", "3", "--max-seconds", "120"};
+  auto withData = [&](const TempDir& d, std::vector<std::string> extra) {
+    auto v = common;
+    v.insert(v.end(), {"--data", d.path.string()});
+    v.insert(v.end(), extra.begin(), extra.end());
+    return v;
+  };
+  Outcome first = brisvane(withData(a, {"--record", rec.string()}));
+  Outcome second = brisvane(withData(b, {}));
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(first.runs.size(), 2u);
+  EXPECT_EQ(first.out, second.out);
+  ASSERT_TRUE(fs::exists(rec));
+  Outcome replay = brisvane({"replay", rec.string(), "--json", "--data", c.path.string()});
+  EXPECT_EQ(replay.code, 0) << replay.err;
+  EXPECT_EQ(replay.out, first.out);
+}
+
+TEST(PlayTest, BadArgumentsGiveOneLineAndCodeTwo) {
+  TempDir d;
+  const std::string data = d.path.string();
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {{"play", "--headless", "--autopilot", "--runs", "0", "--data", data}},
+      {{"play", "--headless", "--autopilot", "--continue", "maybe", "--data", data}},
+      {{"play", "--headless", "--autopilot", "--level", "-3", "--data", data}},
+      {{"play", "--headless", "--autopilot", "--ads", "fill=2", "--data", data}},
+      {{"play", "--headless", "--data", data}},
+      {{"play", "--headless", "--autopilot", "--scene", (d.path / "missing.json").string(), "--data", data}},
+      {{"replay", (d.path / "missing.rec").string(), "--data", data}},
+  };
+  for (const Case& c : cases) {
+    Outcome o = brisvane(c.args);
+    std::string joined;
+    for (auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(o.code, 2);
+    EXPECT_LE(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+  }
+}
+
+TEST(PlayTest, ABadSceneFileStopsWithCodeThreeAndNamesTheField) {
+  TempDir d;
+  const fs::path bad = d.path / "bad.json";
+  {
+    std::ifstream in(BRISVANE_SCENE_FILE);
+    std::stringstream s;
+    s << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(s.str(), nullptr, true, true);
+    // Break one value the game divides by.
+    j["StageManager"]["courseUnit"] = 0;
+    std::ofstream out(bad);
+    out << j.dump();
+  }
+  Outcome o = brisvane({"play", "--headless", "--autopilot", "--scene", bad.string(), "--data", d.path.string()});
+  EXPECT_EQ(o.code, 3);
+  EXPECT_NE(o.err.find("courseUnit"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(d.path / "settings.db")) << "nothing is written before the scene is known to be good";
+}
+
+}  // namespace
+}  // namespace bv
