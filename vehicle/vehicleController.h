@@ -187,7 +187,7 @@ class vehicleController : public Comp<vehicleController> {
   // Rig assembly (vehicleControllerRig.cpp).
   void BuildRig();
   // Driving model (vehicleControllerDriving.cpp).
-  void blendTuning(float& speedRef);
+  float blendTuning();
   void drive(float speedRef);
   void notDriving();
   void countGroundContact();
