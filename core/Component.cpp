@@ -18,10 +18,7 @@ void Component::setEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
   if (!created_ || destroyed_ || !go_->activeInHierarchy()) return;
-  if (on)
-    onEnable();
-  else
-    onDisable();
+  world().deliverEnable(this, on);
 }
 
 RoutineHandle Component::startRoutine(Routine r) {

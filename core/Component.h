@@ -101,6 +101,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroyed_ = false;
   bool inStartList_ = false;
+  bool enableDelivered_ = false;  // onEnable ran since the last onDisable
   int routines_ = 0;  // tasks started by this component, for cheap cancels
 };
 

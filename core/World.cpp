@@ -167,7 +167,18 @@ void World::onComponentCreated(Component* c) {
   c->inStartList_ = true;
   startList_.push_back(c);
   c->onCreate();
-  if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) c->onEnable();
+  if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) deliverEnable(c, true);
+}
+
+// onEnable and onDisable alternate: a component created inside a parent's
+// hook while the tree is being shown must not hear onEnable twice.
+void World::deliverEnable(Component* c, bool on) {
+  if (c->enableDelivered_ == on) return;
+  c->enableDelivered_ = on;
+  if (on)
+    c->onEnable();
+  else
+    c->onDisable();
 }
 
 void World::activateTree(GameObject* o) {
@@ -178,7 +189,7 @@ void World::activateTree(GameObject* o) {
     if (!c->created_)
       onComponentCreated(c);
     else if (c->enabled_)
-      c->onEnable();
+      deliverEnable(c, true);
   }
 }
 
@@ -187,7 +198,7 @@ void World::deactivateTree(GameObject* o) {
     Component* c = o->components_[i].get();
     if (!c->created_) continue;
     if (c->routines_) scheduler_->cancelOwner(c->rawRef());
-    if (c->enabled_) c->onDisable();
+    if (c->enabled_) deliverEnable(c, false);
   }
 }
 
@@ -323,7 +334,7 @@ void World::destroyNow(GameObject* o) {
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component* c = g->components_[i].get();
       if (!c->created_) continue;
-      if (wasActive && c->enabled_) c->onDisable();
+      if (wasActive && c->enabled_) deliverEnable(c, false);
       c->onDestroy();
     }
   }
@@ -344,7 +355,7 @@ void World::destroyPending() {
       if (c->routines_) scheduler_->cancelOwner(c->rawRef());
       scheduler_->compact();
       if (c->created_) {
-        if (c->enabled_ && c->go_->activeInHierarchy_) c->onDisable();
+        if (c->enabled_ && c->go_->activeInHierarchy_) deliverEnable(c, false);
         c->onDestroy();
       }
     }

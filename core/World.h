@@ -152,6 +152,7 @@ class World {
   friend class PhysicsBridge;
 
   void onComponentCreated(Component* c);
+  void deliverEnable(Component* c, bool on);
   void activateTree(GameObject* o);
   void deactivateTree(GameObject* o);
   void drainStarts();

@@ -54,6 +54,8 @@ void Collider::create() {
   d.material = material_;
   d.body = rb ? rb->bodyId() : 0;
   poseFor(rb, d.position, d.rotation);
+  lastPos_ = d.position;
+  lastRot_ = d.rotation;
   d.userData = PhysicsBridge::cookie(rawRef());
   id_ = e->createCollider(d);
   body_ = rb ? rb->rawRef() : RawRef{};
@@ -86,11 +88,15 @@ void Collider::reseat() {
   poseFor(rb, p, q);
   RawRef now = rb ? rb->rawRef() : RawRef{};
   if (now == body_) {
+    // Its body's own moves leave the pose in the body unchanged: nothing to tell.
+    if (p == lastPos_ && q == lastRot_) return;
     e->setColliderPose(id_, p, q);
   } else {
     e->attachCollider(id_, rb ? rb->bodyId() : 0, p, q);
     body_ = now;
   }
+  lastPos_ = p;
+  lastRot_ = q;
 }
 
 void Collider::onPoseChanged(int mode) {

@@ -56,6 +56,8 @@ class Collider : public Component {
   ColliderId id_ = 0;
   RawRef body_;  // the Rigidbody component it is attached to
   Vec3 lastScale_ = Vec3::one();
+  Vec3 lastPos_;   // pose last handed to the engine (in the body, or world)
+  Quat lastRot_;
 };
 
 class SphereCollider : public Comp<SphereCollider, Collider> {

@@ -281,3 +281,21 @@ TEST_F(LogFixture, CreationSeesTheWholeSubtreeActive) {
   // Parents are created before their children.
   EXPECT_EQ(count("r.create"), 2);
 }
+
+TEST_F(LogFixture, ComponentAddedBelowDuringAShowHearsEnableOnce) {
+  struct Builder : Comp<Builder> {
+    void onCreate() override {
+      auto* kid = gameObject()->transform().child(0)->gameObject();
+      kid->addComponent<Recorder>()->tag = "added";
+    }
+  };
+  World w;
+  auto* root = w.createObject("root");
+  root->setActive(false);
+  w.createObject("kid", &root->transform());
+  root->addComponent<Builder>();
+  root->setActive(true);
+  EXPECT_EQ(count("r.enable"), 1);  // the tag is set after creation
+  root->setActive(false);
+  EXPECT_EQ(count("added.disable"), 1);
+}
