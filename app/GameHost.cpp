@@ -1,5 +1,6 @@
 #include "app/GameHost.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "engine/store/DataDir.h"
@@ -46,6 +47,10 @@ std::unique_ptr<GameHost> GameHost::create(const HostOptions& o, std::string& er
   SqliteStore::OpenResult opened = SqliteStore::open(DataDir::settingsPath(o.dataDir));
   h->store_ = std::move(opened.store);
   h->storeMessage_ = opened.message;
+
+  // The mediation SDK here is our simulator, which takes any key; a real
+  // SDK's key is the player's own setting (the environment), never ours.
+  if (!std::getenv("BRISVANE_AD_SDK_KEY")) ::setenv("BRISVANE_AD_SDK_KEY", "simulated-sdk", 0);
 
   h->physics_ = makeBulletPhysics();
   Services s;
