@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/GameObject.h"
@@ -36,11 +38,17 @@ constexpr uint64_t kPressGapFrames = 20;
 
 // Road half width the car may use; lanes lie within it.
 constexpr float kRoadHalfWidth = 5.0f;
+// Steering: sideways speed per unit of distance to the target lane, its
+// limit, and how much the heading leans against the speed already there.
+constexpr float kGain = 0.9f;
+constexpr float kMaxVx = 6.0f;
+constexpr float kDamp = 1.0f;
+
 // Half width of the player car plus a safety margin.
 constexpr float kCarHalfWidth = 1.3f;
 
 struct Thing {
-  float x, z, halfWidth, halfLength, vx;
+  float x, z, halfWidth, halfLength, vx, vz;
   float cost;  // > 0 avoid, < 0 want
 };
 
@@ -129,52 +137,61 @@ bool Autopilot::pressButtons(uint64_t frame) {
 float Autopilot::chooseTargetX(float carX, float carZ, float speed, float lookAhead) {
   auto* sm = StageManager::stageManager.get();
   vehicleController* car = sm ? sm->car() : nullptr;
-  const bool canAfford = car && car->energy > 1.5f;
+  const bool canAfford = car && car->energy >= 4.0f;
   GameObject* root = sm ? sm->streamingRoot.get() : nullptr;
+  const float dt = std::max(world_.time().deltaTime(), 1e-4f);
   std::vector<Thing> things;
+  std::unordered_map<uint64_t, Vec3> seen;
   if (root) {
     for (CourseObject* co : root->getComponentsInChildren<CourseObject>()) {
       GameObject* g = co->gameObject();
       Vec3 p = g->transform().position();
       float dz = p.z - carZ;
-      if (dz < -2.0f || dz > lookAhead) continue;
-      Thing t{p.x, p.z, std::max(co->boundX * 0.5f, 0.5f), std::max(co->boundZ * 0.5f, 0.5f), 0, 0};
-      if (auto* rb = g->getComponent<Rigidbody>()) t.vx = rb->velocity().x;
+      if (dz < -3.0f || dz > lookAhead) continue;
+      // How it moves, from where it was last frame (as a player sees it).
+      const uint64_t key = (uint64_t{g->rawRef().slot} << 32) | g->rawRef().gen;
+      Vec3 v;
+      if (auto it = lastSeen_.find(key); it != lastSeen_.end()) v = (p - it->second) / dt;
+      seen[key] = p;
+      Thing t{p.x, p.z, std::max(co->boundX * 0.5f, 0.5f), std::max(co->boundZ * 0.5f, 0.5f), v.x, v.z, 0};
       if (auto* npc = g->getComponent<NPCCar>()) {
-        if (npc->crashed) continue;
-        bool good = npc->arithmeticText && (npc->arithmetic == NPCCar::PLUS || npc->arithmetic == NPCCar::DOT);
-        t.cost = good && canAfford ? -40.0f : 100.0f;
+        // A label pays once; after that (or with no label) the car only hurts.
+        bool good = !npc->crashed && !npc->crashScoreDone && npc->arithmeticText &&
+                    (npc->arithmetic == NPCCar::PLUS || npc->arithmetic == NPCCar::DOT);
+        t.cost = good && canAfford ? -30.0f : 100.0f;
       } else if (g->getComponent<CourseNPC>()) {
         t.cost = 120.0f;
       } else if (auto* item = g->getComponent<ItemObject>()) {
-        t.cost = item->itemType == ItemObject::SpeedUp ? -15.0f : -25.0f;
+        t.cost = item->itemType == ItemObject::SpeedUp ? -12.0f : -20.0f;
       } else if (g->getComponent<FractureObject>()) {
         t.cost = -2.0f;
-      } else if (g->layer() == layers::Obstacle || g->getComponentInChildren<Collider>()) {
-        // Anything solid on the road is in the way.
+      } else {
         bool obstacle = g->layer() == layers::Obstacle;
         for (int i = 0; !obstacle && i < g->transform().childCount(); ++i)
           obstacle = g->transform().child(i)->gameObject()->layer() == layers::Obstacle;
         if (!obstacle) continue;
         t.cost = 100.0f;
-      } else {
-        continue;
       }
       things.push_back(t);
     }
   }
+  lastSeen_ = std::move(seen);
   float best = carX, bestCost = 1e30f;
   for (float x = -kRoadHalfWidth; x <= kRoadHalfWidth + 1e-3f; x += 0.5f) {
-    float cost = std::fabs(x - carX) * 0.8f + std::fabs(x - targetX_) * 0.4f;
+    float cost = std::fabs(x - carX) * 0.6f + std::fabs(x - targetX_) * 0.6f;
     for (const Thing& t : things) {
-      float dz = std::max(t.z - carZ, 0.0f);
-      float tArrive = dz / std::max(speed, 5.0f);
-      float px = t.x + t.vx * tArrive;
+      float dz = t.z - carZ;
+      // When the car comes level with it, and where it will be then.
+      float closing = std::max(speed - t.vz, 2.0f);
+      float tArrive = std::max(dz, 0.0f) / closing;
+      float px = t.x + t.vx * std::min(tArrive, 3.0f);
       float reach = t.halfWidth + kCarHalfWidth;
       float gap = std::fabs(x - px);
-      if (gap >= reach + (t.cost > 0 ? 0.8f : 0.0f)) continue;
+      // Also the lateral sweep between now and then for something crossing.
+      float sweep = std::fabs(t.vx) * std::min(tArrive, 1.0f) * 0.5f;
+      if (gap >= reach + sweep + (t.cost > 0 ? 0.7f : 0.0f)) continue;
       // Nearer things matter more; the lateral move needs time to happen.
-      float urgency = 1.0f + 30.0f / (dz + 5.0f);
+      float urgency = 1.0f + 30.0f / (std::max(dz, 0.0f) + 5.0f);
       cost += t.cost * urgency * (t.cost > 0 ? 1.0f : 1.0f - gap / (reach + 1e-3f));
     }
     if (cost < bestCost) {
@@ -199,14 +216,23 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
   float lookAhead = std::max(car->forwardDist, 20.0f);
   targetX_ = chooseTargetX(p.x, p.z, speed, lookAhead);
 
-  // A drag of d screen widths this frame pushes the car sideways; aim for a
-  // sideways speed that closes the gap, damped by the speed it already has.
+  // The car goes sideways mostly by its heading: aim for the heading whose
+  // sideways speed closes the gap, and drag by what turns it there. A drag of
+  // d pixels turns the car by 2 x (d / width x 1000) x LRDragSteering x step
+  // degrees in the next physics tick.
   float err = targetX_ - p.x;
-  float wantVx = clamp(err * 1.6f, -7.0f, 7.0f);
+  float zv = std::max(car->zVel, 3.0f);
   float heading = deltaAngle(0.0f, body->transform().eulerAngles().y);
   float vx = car->rbody ? car->rbody->velocity().x : 0.0f;
-  float dragPx = (wantVx - vx) * 0.004f * w - heading * 0.0015f * w;
-  dragPx = clamp(dragPx, -0.03f * w, 0.03f * w);
+  // The sideways speed lags the heading (no grip while the finger is down),
+  // so the heading also answers for the speed already there.
+  float wantVx = clamp(err * kGain, -kMaxVx, kMaxVx);
+  wantVx += (wantVx - vx) * kDamp;
+  float wantHeading = std::asin(clamp(wantVx / zv, -0.45f, 0.45f)) * kRad2Deg;
+  float turn = clamp(wantHeading - heading, -6.0f, 6.0f);
+  float steerRate = std::max(car->LRDragSteeringCurrent, 1.0f) * world_.time().fixedDeltaTime();
+  float dragPx = turn / (2.0f * steerRate) * w / 1000.0f;
+  dragPx = clamp(dragPx, -0.04f * w, 0.04f * w);
 
   if (!fingerDown_) {
     fingerDown_ = true;
@@ -220,6 +246,20 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
     return {false, {pointerX_, 200}};
   }
   pointerX_ = next;
+  if (opts_.trace && car->runStats.hits != lastHits_) {
+    lastHits_ = car->runStats.hits;
+    GameObject* root = sm->streamingRoot.get();
+    for (CourseObject* co : root ? root->getComponentsInChildren<CourseObject>() : std::vector<CourseObject*>{}) {
+      Vec3 q = co->gameObject()->transform().position();
+      if (distance(q, p) < 7.0f && !co->gameObject()->getComponent<ItemObject>())
+        *opts_.trace << "pilot: hit near " << co->gameObject()->name() << " at " << q.x << "," << q.z
+                     << " layer " << co->gameObject()->layer() << " car " << p.x << "," << p.z << "\n";
+    }
+  }
+  if (opts_.trace && ++traceTick_ % 30 == 0)
+    *opts_.trace << "pilot: z " << p.z << " x " << p.x << " -> " << targetX_ << " vx " << vx << " zVel " << car->zVel
+                 << " heading " << heading << " energy " << car->energy << " drag " << dragPx << " hits "
+                 << car->runStats.hits << "\n";
   return {true, {pointerX_, 200}};
 }
 

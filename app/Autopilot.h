@@ -8,7 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
+#include <unordered_map>
+
+#include "core/Math.h"
 
 #include "core/Input.h"
 
@@ -24,6 +28,7 @@ struct AutopilotOptions {
   ContinueChoice onSaveMe = ContinueChoice::Ad;
   bool endless = false;     // start runs with the endless control
   bool autoUpgrade = false; // spend gold on upgrades between runs
+  std::ostream* trace = nullptr;  // twice a second: what the autopilot sees and does
 };
 
 class Autopilot {
@@ -69,6 +74,9 @@ class Autopilot {
   int wantNext_ = -1;  // -1 not yet known, 0 retry, 1 next level
   bool askedThisDeath_ = false;
   std::function<void(UIButton*)> onPress_;
+  uint64_t traceTick_ = 0;
+  int lastHits_ = 0;
+  std::unordered_map<uint64_t, Vec3> lastSeen_;  // where things were last frame
 };
 
 // The first interactable button under `panel` whose object's name contains

@@ -37,6 +37,7 @@ struct PlayArgs {
   int64_t frames = -1;
   std::string screenshotAt;
   std::string screenshotDir;
+  bool trace = false;
 };
 
 bool parseContinue(const std::string& s, ContinueChoice& c) {
@@ -105,6 +106,7 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
   so.adsSpec = a.ads;
   so.recordPath = a.record;
   so.clockStart = host->clockStart();
+  if (a.trace) so.pilot.trace = &err;
   if (a.headless) {
     if (!a.autopilot) {
       err << "brisvane: --headless needs --autopilot (nobody else can play without a window)\n";
@@ -195,6 +197,7 @@ void registerPlayCommand(CLI::App& app, CommandLine& cli) {
   play->add_option("--frames", a->frames, "Stop after N frames (window)")->check(CLI::PositiveNumber);
   play->add_option("--screenshot-at", a->screenshotAt, "Frames to capture, F1,F2,... (window)");
   play->add_option("--screenshot-dir", a->screenshotDir, "Where --screenshot-at writes (window)");
+  play->add_flag("--trace", a->trace, "The autopilot says what it sees, twice a second (standard error)");
   play->callback([&cli, a] {
     cli.run = [&cli, a](std::ostream& out, std::ostream& err) { return runPlay(cli, *a, out, err); };
   });
