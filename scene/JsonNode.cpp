@@ -1,0 +1,263 @@
+#include "scene/JsonNode.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace bv {
+
+std::string numText(double v) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string jsonText(const Json& j) {
+  std::string s = j.dump();
+  if (s.size() > 40) s = s.substr(0, 37) + "...";
+  return s;
+}
+
+JsonNode::JsonNode(const Json& j, std::string path) : j_(&j), path_(std::move(path)) {}
+
+std::string JsonNode::at(std::string_view key) const {
+  return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+}
+
+bool JsonNode::has(std::string_view key) const { return j_->contains(key); }
+
+void JsonNode::fail(std::string_view key, const std::string& what) const { throw DataError{at(key) + " " + what}; }
+
+void JsonNode::failHere(const std::string& what) const {
+  throw DataError{(path_.empty() ? std::string("scene") : path_) + " " + what};
+}
+
+const Json* JsonNode::find(std::string_view key) {
+  auto it = j_->find(key);
+  if (it == j_->end()) return nullptr;
+  read_.insert(std::string(key));
+  return &*it;
+}
+
+const Json* JsonNode::need(std::string_view key) {
+  const Json* v = find(key);
+  if (!v && missing_.empty()) missing_ = std::string(key);
+  return v;
+}
+
+void JsonNode::accept(std::string_view key) { read_.insert(std::string(key)); }
+
+double JsonNode::number(std::string_view key, const Json& v) {
+  if (!v.is_number()) fail(key, "must be a number, got " + jsonText(v));
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    fail(key, "must be a finite number, got " + jsonText(v));
+  return d;
+}
+
+float JsonNode::num(std::string_view key) {
+  const Json* v = need(key);
+  return v ? static_cast<float>(number(key, *v)) : 0.0f;
+}
+
+float JsonNode::num(std::string_view key, float def) {
+  const Json* v = find(key);
+  return v ? static_cast<float>(number(key, *v)) : def;
+}
+
+int JsonNode::integer(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return 0;
+  if (!v->is_number_integer()) fail(key, "must be an integer, got " + jsonText(*v));
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) fail(key, "is out of range, got " + jsonText(*v));
+    return static_cast<int>(u);
+  }
+  const auto i = v->get<int64_t>();
+  if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+    fail(key, "is out of range, got " + jsonText(*v));
+  return static_cast<int>(i);
+}
+
+int JsonNode::integer(std::string_view key, int def) { return has(key) ? integer(key) : def; }
+
+bool JsonNode::flag(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return false;
+  if (!v->is_boolean()) fail(key, "must be true or false, got " + jsonText(*v));
+  return v->get<bool>();
+}
+
+bool JsonNode::flag(std::string_view key, bool def) { return has(key) ? flag(key) : def; }
+
+std::string JsonNode::str(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return {};
+  if (!v->is_string()) fail(key, "must be a text, got " + jsonText(*v));
+  return v->get<std::string>();
+}
+
+std::string JsonNode::str(std::string_view key, const std::string& def) { return has(key) ? str(key) : def; }
+
+namespace {
+
+// The numbers of an array of exactly `n` (or `n2`) numbers.
+std::vector<double> numbers(JsonNode& node, std::string_view key, const Json& v, size_t n, size_t n2 = 0) {
+  const bool sizeOk = v.is_array() && (v.size() == n || (n2 && v.size() == n2));
+  if (!sizeOk) {
+    std::string want = n2 ? std::to_string(n) + " or " + std::to_string(n2) : std::to_string(n);
+    node.fail(key, "must be a list of " + want + " numbers, got " + jsonText(v));
+  }
+  std::vector<double> out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Json& e = v[i];
+    if (!e.is_number()) node.fail(key, "must hold numbers only, got " + jsonText(e) + " at [" + std::to_string(i) + "]");
+    const double d = e.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+      node.fail(key, "must hold finite numbers, got " + jsonText(e) + " at [" + std::to_string(i) + "]");
+    out.push_back(d);
+  }
+  return out;
+}
+
+}  // namespace
+
+Vec2 JsonNode::vec2(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return {};
+  auto d = numbers(*this, key, *v, 2);
+  return {static_cast<float>(d[0]), static_cast<float>(d[1])};
+}
+
+Vec2 JsonNode::vec2(std::string_view key, Vec2 def) { return has(key) ? vec2(key) : def; }
+
+Vec3 JsonNode::vec3(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return {};
+  auto d = numbers(*this, key, *v, 3);
+  return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+}
+
+Vec3 JsonNode::vec3(std::string_view key, Vec3 def) { return has(key) ? vec3(key) : def; }
+
+Color JsonNode::color(std::string_view key) {
+  const Json* v = need(key);
+  if (!v) return {};
+  auto d = numbers(*this, key, *v, 3, 4);
+  for (double c : d)
+    if (c < 0 || c > 1) fail(key, "must hold colour values within 0..1, got " + jsonText(*v));
+  return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2]),
+          d.size() == 4 ? static_cast<float>(d[3]) : 1.0f};
+}
+
+Color JsonNode::color(std::string_view key, Color def) { return has(key) ? color(key) : def; }
+
+std::vector<int> JsonNode::ints(std::string_view key) {
+  const Json* v = need(key);
+  std::vector<int> out;
+  if (!v) return out;
+  if (!v->is_array()) fail(key, "must be a list of integers, got " + jsonText(*v));
+  for (size_t i = 0; i < v->size(); ++i) {
+    const Json& e = (*v)[i];
+    if (!e.is_number_integer()) fail(key, "must hold integers only, got " + jsonText(e) + " at [" + std::to_string(i) + "]");
+    const auto x = e.get<int64_t>();
+    if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+      fail(key, "holds a number out of range at [" + std::to_string(i) + "]");
+    out.push_back(static_cast<int>(x));
+  }
+  return out;
+}
+
+std::vector<std::string> JsonNode::strings(std::string_view key) {
+  const Json* v = need(key);
+  std::vector<std::string> out;
+  if (!v) return out;
+  if (!v->is_array()) fail(key, "must be a list of texts, got " + jsonText(*v));
+  for (size_t i = 0; i < v->size(); ++i) {
+    const Json& e = (*v)[i];
+    if (!e.is_string()) fail(key, "must hold texts only, got " + jsonText(e) + " at [" + std::to_string(i) + "]");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<std::string> JsonNode::strings(std::string_view key, std::vector<std::string> def) {
+  return has(key) ? strings(key) : def;
+}
+
+int JsonNode::choice(std::string_view key, const std::vector<std::string_view>& names) {
+  const std::string s = str(key);
+  if (!has(key)) return 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == s) return static_cast<int>(i);
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + std::string(names[i]);
+  fail(key, "must be one of " + list + ", got \"" + s + "\"");
+}
+
+int JsonNode::choice(std::string_view key, const std::vector<std::string_view>& names, int def) {
+  return has(key) ? choice(key, names) : def;
+}
+
+JsonNode JsonNode::object(std::string_view key) {
+  const Json* v = need(key);
+  static const Json kEmpty = Json::object();
+  if (!v) return JsonNode(kEmpty, at(key));
+  if (!v->is_object()) fail(key, "must be an object, got " + jsonText(*v));
+  return JsonNode(*v, at(key));
+}
+
+std::optional<JsonNode> JsonNode::optObject(std::string_view key) {
+  if (!has(key)) return std::nullopt;
+  return object(key);
+}
+
+std::vector<JsonNode> JsonNode::objects(std::string_view key) { return objects(key, true); }
+
+std::vector<JsonNode> JsonNode::objects(std::string_view key, bool required) {
+  const Json* v = required ? need(key) : find(key);
+  std::vector<JsonNode> out;
+  if (!v) return out;
+  if (!v->is_array()) fail(key, "must be a list of objects, got " + jsonText(*v));
+  for (size_t i = 0; i < v->size(); ++i) {
+    const Json& e = (*v)[i];
+    const std::string p = at(key) + "[" + std::to_string(i) + "]";
+    if (!e.is_object()) throw DataError{p + " must be an object, got " + jsonText(e)};
+    out.emplace_back(e, p);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, JsonNode>> JsonNode::members(std::string_view key) {
+  const Json* v = need(key);
+  std::vector<std::pair<std::string, JsonNode>> out;
+  if (!v) return out;
+  if (!v->is_object()) fail(key, "must be an object of named entries, got " + jsonText(*v));
+  for (auto it = v->begin(); it != v->end(); ++it) {
+    const std::string p = at(key) + "." + it.key();
+    if (!it.value().is_object()) throw DataError{p + " must be an object, got " + jsonText(it.value())};
+    out.emplace_back(it.key(), JsonNode(it.value(), p));
+  }
+  return out;
+}
+
+void JsonNode::done() {
+  for (auto it = j_->begin(); it != j_->end(); ++it)
+    if (!read_.count(it.key())) throw DataError{at(it.key()) + ": unknown key"};
+  if (!missing_.empty()) throw DataError{at(missing_) + " is missing"};
+}
+
+void mustBePositive(const JsonNode& n, std::string_view key, double v) {
+  if (n.has(key) && !(v > 0)) n.fail(key, "must be > 0, got " + numText(v));
+}
+
+void mustBeAtLeast(const JsonNode& n, std::string_view key, double v, double lo) {
+  if (n.has(key) && !(v >= lo)) n.fail(key, "must be >= " + numText(lo) + ", got " + numText(v));
+}
+
+void mustBeNotNegative(const JsonNode& n, std::string_view key, double v) {
+  if (n.has(key) && !(v >= 0)) n.fail(key, "must be >= 0, got " + numText(v));
+}
+
+}  // namespace bv

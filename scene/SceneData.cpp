@@ -1,0 +1,100 @@
+#include "scene/SceneData.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "scene/JsonNode.h"
+#include "scene/SceneParse.h"
+#include "scene/SceneValidation.h"
+
+#ifndef BRISVANE_SCENE_DIR
+#error "BRISVANE_SCENE_DIR must name the folder of the shipped scene file"
+#endif
+
+namespace bv {
+
+namespace {
+
+// nlohmann's parse message without its exception tag.
+std::string parseMessage(const char* what) {
+  std::string s = what;
+  if (s.rfind("[json.exception.", 0) == 0) {
+    const size_t close = s.find("] ");
+    if (close != std::string::npos) s = s.substr(close + 2);
+  }
+  return s;
+}
+
+SceneData parseScene(const Json& j) {
+  SceneData data;
+  ParseContext c(data);
+  JsonNode top(j, "");
+  parseTables(c, top);
+  parsePrefabs(c, top);
+  if (auto r = top.optObject("render")) {
+    data.fogColor = r->color("fogColor");
+    r->done();
+  }
+  parseStage(c, top);
+  parseCars(c, top);
+  parseManagers(c, top);
+  parseUi(c, top);
+  top.done();
+  return data;
+}
+
+}  // namespace
+
+SceneLoad loadSceneDataFromText(const std::string& text, const std::string& sourceName) {
+  SceneLoad out;
+  Json j;
+  try {
+    j = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers too large for any type ("1e999").
+    out.error = sourceName + " is not valid JSON: " + parseMessage(e.what());
+    return out;
+  }
+  if (!j.is_object()) {
+    out.error = sourceName + " must hold one JSON object, got " + jsonText(j);
+    return out;
+  }
+  try {
+    SceneData data = parseScene(j);
+    std::string problem = checkBuiltScene(data);
+    if (!problem.empty()) {
+      out.error = problem;
+      return out;
+    }
+    out.data = std::move(data);
+  } catch (const DataError& e) {
+    out.error = e.message;
+  } catch (const nlohmann::json::exception& e) {
+    // A value of an unexpected shape that a reader did not test first.
+    out.error = sourceName + ": " + parseMessage(e.what());
+  }
+  return out;
+}
+
+SceneLoad loadSceneData(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SceneLoad out;
+    out.error = "cannot read the scene file " + path + ": " + std::strerror(errno);
+    return out;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    SceneLoad out;
+    out.error = "cannot read the scene file " + path;
+    return out;
+  }
+  return loadSceneDataFromText(text.str(), path);
+}
+
+std::string defaultScenePath() { return std::string(BRISVANE_SCENE_DIR) + "/game_scene.json"; }
+
+}  // namespace bv
