@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GameObject.h"
+#include "core/Validation.h"
 #include "core/ui/UIButton.h"
 #include "core/ui/UIScrollbar.h"
 #include "core/ui/UISlider.h"
@@ -24,16 +25,11 @@ namespace {
 
 using Errors = std::vector<std::string>;
 
-// A float as its shortest exact text ("0", "2.5").
-std::string num(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+using check::num;
 
 template <class T>
 void required(Errors& e, const Ref<T>& r, const std::string& where, const char* field) {
-  if (!ObjectTable::get(r.raw())) e.push_back(where + "." + field + " must be set");
+  check::required(e, r, where, field);
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GameObject.h"
+#include "core/Validation.h"
 #include "core/ui/UIImage.h"
 #include "core/ui/UISlider.h"
 #include "core/ui/UIText.h"
@@ -20,19 +21,8 @@ namespace {
 
 using Errors = std::vector<std::string>;
 
-// A float as its shortest exact text ("0", "2.5").
-std::string num(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-template <class T>
-bool required(Errors& e, const Ref<T>& r, const std::string& where, const char* field) {
-  if (r) return true;
-  e.push_back(where + "." + field + " must be set");
-  return false;
-}
+using check::num;
+using check::required;
 
 }  // namespace
 
