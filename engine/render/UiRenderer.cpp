@@ -168,10 +168,13 @@ UiRenderer::Shape UiRenderer::shapeOf(std::string_view s) {
   if (s == "ring") return Ring;
   if (s == "rounded") return Rounded;
   if (s == "star") return Star;
-  if (s == "arrow-right") return ArrowRight;
-  if (s == "arrow-left") return ArrowLeft;
-  if (s == "arrow-up") return ArrowUp;
-  if (s == "arrow-down") return ArrowDown;
+  if (s == "arrow-right" || s == "arrowRight") return ArrowRight;
+  if (s == "arrow-left" || s == "arrowLeft") return ArrowLeft;
+  if (s == "arrow-up" || s == "arrowUp") return ArrowUp;
+  if (s == "arrow-down" || s == "arrowDown") return ArrowDown;
+  // Pictures the scene names that have no drawing of their own yet.
+  if (s == "coin") return Circle;
+  if (s == "finger" || s == "adBadge") return Rounded;
   return Plain;
 }
 
