@@ -1,21 +1,58 @@
 #include "scene/JsonNode.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
 namespace bv {
 
 std::string numText(double v) {
+  // Whole numbers as whole numbers ("100000", not "1e+05").
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 
 std::string jsonText(const Json& j) {
+  // Deep values are summarised: dumping them whole would recurse as deep.
+  if (jsonDepth(j) > 3) return j.is_array() ? "[...]" : "{...}";
   std::string s = j.dump();
   if (s.size() > 40) s = s.substr(0, 37) + "...";
   return s;
+}
+
+int jsonDepth(const Json& j) {
+  int deepest = 0;
+  std::vector<std::pair<const Json*, int>> todo{{&j, 1}};
+  while (!todo.empty()) {
+    auto [v, d] = todo.back();
+    todo.pop_back();
+    if (!v->is_structured()) continue;
+    deepest = std::max(deepest, d);
+    if (d > kMaxJsonDepth) return d;  // deep enough to refuse; no need to go on
+    for (const Json& e : *v) todo.push_back({&e, d + 1});
+  }
+  return deepest;
+}
+
+std::string oneLine(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 JsonNode::JsonNode(const Json& j, std::string path) : j_(&j), path_(std::move(path)) {}
@@ -254,6 +291,16 @@ void mustBePositive(const JsonNode& n, std::string_view key, double v) {
 
 void mustBeAtLeast(const JsonNode& n, std::string_view key, double v, double lo) {
   if (n.has(key) && !(v >= lo)) n.fail(key, "must be >= " + numText(lo) + ", got " + numText(v));
+}
+
+void mustBeWithin(const JsonNode& n, std::string_view key, double v, double lo, double hi) {
+  if (n.has(key) && !(v >= lo && v <= hi)) n.fail(key, "must be within " + numText(lo) + ".." + numText(hi) + ", got " + numText(v));
+}
+
+void mustBeWithin(const JsonNode& n, std::string_view key, Vec3 v, double limit) {
+  if (n.has(key) && !(std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit))
+    n.fail(key, "must hold values within -" + numText(limit) + ".." + numText(limit) + ", got [" + numText(v.x) + ", " +
+                    numText(v.y) + ", " + numText(v.z) + "]");
 }
 
 void mustBeNotNegative(const JsonNode& n, std::string_view key, double v) {

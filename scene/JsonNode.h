@@ -102,5 +102,17 @@ class JsonNode {
 void mustBePositive(const JsonNode& n, std::string_view key, double v);
 void mustBeAtLeast(const JsonNode& n, std::string_view key, double v, double lo);
 void mustBeNotNegative(const JsonNode& n, std::string_view key, double v);
+// "path.key must be within lo..hi, got v"; for values whose size makes the
+// game's work grow without bound (lanes, segments, reminders).
+void mustBeWithin(const JsonNode& n, std::string_view key, double v, double lo, double hi);
+// Each component of a vector within -limit..limit.
+void mustBeWithin(const JsonNode& n, std::string_view key, Vec3 v, double limit);
+
+// Largest nesting of lists and objects the scene file may use.
+constexpr int kMaxJsonDepth = 64;
+// How deep `j` nests (without recursion: any depth is safe to measure).
+int jsonDepth(const Json& j);
+// `s` on one line: control characters become visible escapes.
+std::string oneLine(const std::string& s);
 
 }  // namespace bv

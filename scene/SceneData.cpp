@@ -54,27 +54,33 @@ SceneLoad loadSceneDataFromText(const std::string& text, const std::string& sour
     j = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::exception& e) {
     // Syntax errors, and numbers too large for any type ("1e999").
-    out.error = sourceName + " is not valid JSON: " + parseMessage(e.what());
+    out.error = oneLine(sourceName + " is not valid JSON: " + parseMessage(e.what()));
     return out;
   }
   if (!j.is_object()) {
-    out.error = sourceName + " must hold one JSON object, got " + jsonText(j);
+    out.error = oneLine(sourceName + " must hold one JSON object, got " + jsonText(j));
+    return out;
+  }
+  // Everything below walks the values recursively: refuse what nests absurdly.
+  if (jsonDepth(j) > kMaxJsonDepth) {
+    out.error = oneLine(sourceName + " nests lists and objects more than " + std::to_string(kMaxJsonDepth) + " deep");
     return out;
   }
   try {
     SceneData data = parseScene(j);
     std::string problem = checkBuiltScene(data);
     if (!problem.empty()) {
-      out.error = problem;
+      out.error = oneLine(problem);
       return out;
     }
     out.data = std::move(data);
   } catch (const DataError& e) {
-    out.error = e.message;
+    out.error = oneLine(e.message);
   } catch (const nlohmann::json::exception& e) {
     // A value of an unexpected shape that a reader did not test first.
-    out.error = sourceName + ": " + parseMessage(e.what());
+    out.error = oneLine(sourceName + ": " + parseMessage(e.what()));
   }
+  if (!out.data && out.error.empty()) out.error = sourceName + " could not be read";
   return out;
 }
 

@@ -117,7 +117,7 @@ void parseWheels(ParseContext& c, JsonNode& n, WheelsData& w) {
   // The rig sizes each wheel's collider from its mesh: it must have one.
   mustBePositive(n, "radius", w.radius);
   mustBePositive(n, "width", w.width);
-  mustBeAtLeast(n, "segments", w.segments, 3);
+  mustBeWithin(n, "segments", w.segments, 3, 128);
   mustBePositive(n, "x", w.x);
   if (n.has("front") && n.has("back") && !(w.front > w.back))
     n.fail("front", "must lie ahead of back (" + numText(w.back) + "), got " + numText(w.front));

@@ -130,9 +130,15 @@ void parsePhysicsMaterials(ParseContext& c, JsonNode& top) {
 
 // ---- object parts --------------------------------------------------------------
 
+// Sizes and places beyond these are no scene of this game, and would give
+// the physics engine boxes it cannot handle.
+constexpr double kMaxSize = 200000;
+constexpr double kMaxPlace = 1000000;
+
 void positiveVec(const JsonNode& n, std::string_view key, Vec3 v) {
   if (n.has(key) && !(v.x > 0 && v.y > 0 && v.z > 0))
     n.fail(key, "must hold sizes > 0, got [" + numText(v.x) + ", " + numText(v.y) + ", " + numText(v.z) + "]");
+  mustBeWithin(n, key, v, kMaxSize);
 }
 
 MeshData parseMesh(JsonNode& n) {
@@ -156,7 +162,7 @@ MeshData parseMesh(JsonNode& n) {
     m.segments = cy.integer("segments", 12);
     mustBePositive(cy, "radius", m.radius);
     mustBePositive(cy, "width", m.width);
-    mustBeAtLeast(cy, "segments", m.segments, 3);
+    mustBeWithin(cy, "segments", m.segments, 3, 128);
     cy.done();
   }
   return m;
@@ -176,6 +182,7 @@ BoxColliderData parseCollider(ParseContext& c, JsonNode& n) {
   b.size = n.vec3("box");
   positiveVec(n, "box", b.size);
   b.center = n.vec3("center", Vec3{});
+  mustBeWithin(n, "center", b.center, kMaxPlace);
   b.trigger = n.flag("trigger", false);
   b.material = n.has("material") ? c.physicsMaterialRef(n, "material") : std::string();
   b.layer = parseLayer(n, "layer", -1);
@@ -346,6 +353,7 @@ std::vector<AnimatorStateData> parseAnimator(JsonNode& n) {
 CameraData parseCamera(JsonNode& n) {
   CameraData cam;
   cam.position = n.vec3("at");
+  mustBeWithin(n, "at", cam.position, kMaxPlace);
   cam.rotation = n.vec3("rot", Vec3{});
   cam.fieldOfView = n.num("fieldOfView", 60);
   cam.nearClip = n.num("near", 0.3f);
@@ -366,7 +374,9 @@ ObjectData parseObject(ParseContext& c, const Json& raw, const std::string& path
   ObjectData o;
   o.name = n.str("name", "object");
   o.position = n.vec3("at", Vec3{});
+  mustBeWithin(n, "at", o.position, kMaxPlace);
   o.rotation = n.vec3("rot", Vec3{});
+  mustBeWithin(n, "rot", o.rotation, 3600);
   o.scale = n.vec3("scale", Vec3{1, 1, 1});
   positiveVec(n, "scale", o.scale);
   o.layer = parseLayer(n, "layer", 0);

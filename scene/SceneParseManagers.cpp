@@ -143,6 +143,10 @@ void parseNotifications(ParseContext& c, JsonNode& top) {
     r.done();
     d.notices.push_back(x);
   }
+  // Every reminder of the series is an object made at start.
+  if (d.useRandomTime && d.randomTimeInterval >= 1 && d.randomTimeMax / d.randomTimeInterval > 200)
+    n.fail("randomTimeMax", "gives " + std::to_string(d.randomTimeMax / d.randomTimeInterval) +
+                                " reminders (randomTimeMax / randomTimeInterval); at most 200");
   if (d.useRandomTime && n.has("notifications") && d.notices.empty())
     n.fail("notifications", "must hold at least one reminder for the random series to choose from");
   n.done();

@@ -26,6 +26,10 @@ SpawnerData parseSpawner(ParseContext& c, JsonNode& n) {
   s.alignLeftToLine = n.flag("alignLeftToLine", false);
   s.alignRightToLine = n.flag("alignRightToLine", false);
   s.alignX = n.vec2("alignX", Vec2{});
+  // The game's work per row and per build grows with these: keep them sane.
+  mustBeWithin(n, "lineCount", s.lineCount, 0, 64);
+  mustBeWithin(n, "noSpawnBeginDist", s.noSpawnBeginDist, -1000, 10000);
+  mustBeWithin(n, "noSpawnEndDist", s.noSpawnEndDist, -1000, 10000);
   s.templates = parseObjectList(c, n, "templates", true);
   for (size_t i = 0; i < s.templates.size(); ++i)
     if (!s.templates[i].courseObject)
@@ -37,10 +41,21 @@ SpawnerData parseSpawner(ParseContext& c, JsonNode& n) {
 
 namespace {
 
+// The longest stretch built in one frame, units: a longer one would stall it.
+constexpr float kMaxStretch = 10000;
+
+void maxLength(JsonNode& n, std::string_view key, Vec2 v) {
+  if (n.has(key) && !(v.x <= kMaxStretch && v.y <= kMaxStretch))
+    n.fail(key, "must hold lengths of at most " + numText(kMaxStretch) + " units, got [" + numText(v.x) + ", " +
+                    numText(v.y) + "]");
+}
+
 CourseData parseCourse(ParseContext& c, JsonNode& n, bool crossing) {
   CourseData d;
   d.name = n.str("name");
   d.courseDist = crossing ? n.num("courseDist") : n.num("courseDist", 0);
+  if (n.has("courseDist") && d.courseDist > kMaxStretch)
+    n.fail("courseDist", "must be at most " + numText(kMaxStretch) + " units, got " + numText(d.courseDist));
   for (JsonNode& s : n.objects("objectSpawners")) d.objectSpawners.push_back(parseSpawner(c, s));
   for (const std::string& name : n.strings("randomSpawners", {})) {
     int found = -1;
@@ -114,6 +129,13 @@ void parseStage(ParseContext& c, JsonNode& top) {
   s.sameCourseCount = n.integer("sameCourseCount");
   s.courseDistEasy = n.vec2("courseDistEasy");
   s.courseDistHard = n.vec2("courseDistHard");
+  maxLength(n, "courseDistEasy", s.courseDistEasy);
+  maxLength(n, "courseDistHard", s.courseDistHard);
+  // The first stretch reaches from the look-behind to the look-ahead.
+  if (n.has("forwardPivot") && s.forwardPivot.z > 2000)
+    n.fail("forwardPivot", "must lie at most 2000 units ahead (z), got " + numText(s.forwardPivot.z));
+  if (n.has("BehindPivot") && s.BehindPivot.z < -2000)
+    n.fail("BehindPivot", "must lie at most 2000 units behind (z), got " + numText(s.BehindPivot.z));
   s.courseUnit = n.num("courseUnit");
   s.crossApearLevel = n.ints("crossApearLevel");
   s.startEngineSound = c.soundRef(n, "startEngineSound");

@@ -1,6 +1,8 @@
 #include "scene/SceneValidation.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 #include "core/GameObject.h"
@@ -10,6 +12,7 @@
 #include "scene/SceneData.h"
 #include "stage/ChaseManager.h"
 #include "stage/Course.h"
+#include "stage/CourseObject.h"
 #include "stage/ObjectSpawner.h"
 #include "stage/RandomMaterial.h"
 #include "stage/StageManager.h"
@@ -56,6 +59,63 @@ std::string spawnersAtTheirLevel(const BuiltScene& b, const SceneData& d) {
   return first(validateSpawner(*b.itemSpawner, 1, named(b.itemSpawner->gameObject(), "StageManager.itemSpawner")));
 }
 
+// A spawner's rows must move on by a useful step: one that advances only a
+// hair would fill a stretch with millions of rows in one frame.
+constexpr float kMinRowAdvance = 0.5f;
+
+std::string rowsAdvance(const ObjectSpawner& sp, const std::string& where) {
+  float extent = -1;
+  const Transform& t = sp.gameObject()->transform();
+  for (int i = 0; i < t.childCount(); ++i) {
+    const GameObject* o = t.child(i)->gameObject();
+    const CourseObject* co = o->activeSelf() ? o->getComponent<CourseObject>() : nullptr;
+    if (!co) continue;
+    CourseObject::Extent e;
+    if (!co->measure(e)) {
+      e.minToCenterDist = co->minToCenterDist;
+      e.centerToMaxDist = co->centerToMaxDist;
+    }
+    const float x = std::max(e.minToCenterDist, 0.0f) + std::max(e.centerToMaxDist, 0.0f);
+    extent = extent < 0 ? x : std::min(extent, x);
+  }
+  if (extent < 0) return {};  // no template: reported by the stage's own check
+  const float gap = sp.useLevelDifficulty ? std::min({sp.betweenDistanceEasy.x, sp.betweenDistanceEasy.y,
+                                                      sp.betweenDistanceHard.x, sp.betweenDistanceHard.y})
+                                          : std::min(sp.betweenDistanceMin, sp.betweenDistanceMax);
+  if (extent + gap >= kMinRowAdvance) return {};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, ": rows must advance at least %g units (shortest template %g plus smallest gap %g)",
+                kMinRowAdvance, extent, gap);
+  return where + buf;
+}
+
+std::string everySpawnerAdvances(const BuiltScene& b) {
+  auto course = [&](const Course& c, const std::string& where) -> std::string {
+    const Transform& t = c.gameObject()->transform();
+    int index = 0;
+    for (int i = 0; i < t.childCount(); ++i) {
+      auto* s = t.child(i)->gameObject()->getComponent<ObjectSpawner>();
+      if (!s) continue;
+      const std::string w = named(s->gameObject(), where + ".objectSpawners[" + std::to_string(index++) + "]");
+      if (std::string m = rowsAdvance(*s, w); !m.empty()) return m;
+    }
+    return {};
+  };
+  for (size_t i = 0; i < b.courses.size(); ++i)
+    if (std::string m = course(*b.courses[i], named(b.courses[i]->gameObject(), "courses[" + std::to_string(i) + "]"));
+        !m.empty())
+      return m;
+  for (size_t i = 0; i < b.crossCourses.size(); ++i)
+    if (std::string m = course(*b.crossCourses[i],
+                               named(b.crossCourses[i]->gameObject(), "crossCourses[" + std::to_string(i) + "]"));
+        !m.empty())
+      return m;
+  if (std::string m = rowsAdvance(*b.npcSpawner, named(b.npcSpawner->gameObject(), "StageManager.npcSpawner"));
+      !m.empty())
+    return m;
+  return rowsAdvance(*b.itemSpawner, named(b.itemSpawner->gameObject(), "StageManager.itemSpawner"));
+}
+
 }  // namespace
 
 std::string checkBuiltScene(const SceneData& d) {
@@ -66,6 +126,7 @@ std::string checkBuiltScene(const SceneData& d) {
   // The stage first, as every level would see it; then level by level.
   if (std::string m = first(validateStage(*b.stage, INT_MAX)); !m.empty()) return m;
   if (std::string m = spawnersAtTheirLevel(b, d); !m.empty()) return m;
+  if (std::string m = everySpawnerAdvances(b); !m.empty()) return m;
   if (std::string m = first(validateChaseManager(*b.chase, "ChaseManager")); !m.empty()) return m;
 
   const std::vector<std::vector<std::string>> checks = {

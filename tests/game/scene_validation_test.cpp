@@ -116,7 +116,36 @@ const std::vector<BrokenCase>& brokenCases() {
        },
        "crossCourses[1] (RailCrossing).objectSpawners[1] (Train).actualSpawnObjects must hold a template allowed at "
        "level 8, got none"},
+      // ---- sizes that would stall or swamp the game later ----
+      {"rows that barely advance",
+       [](SceneJson& j) {
+         SceneJson& walkers = spawner(j, 0, "Walkers");
+         walkers["templates"] = SceneJson::array({SceneJson{{"name", "ghost"}, {"CourseObject", SceneJson::object()}}});
+         walkers["betweenDistanceMin"] = 0.1;
+         walkers["betweenDistanceMax"] = 0.1;
+       },
+       "courses[0] (Suburb).objectSpawners[3] (Walkers): rows must advance at least 0.5 units (shortest template 0 "
+       "plus smallest gap 0.1)"},
+      {"too many lanes", [](SceneJson& j) { j["StageManager"]["npcSpawner"]["lineCount"] = 65; },
+       "StageManager.npcSpawner.lineCount must be within 0..64, got 65"},
+      {"a segment longer than a frame can build", [](SceneJson& j) { j["StageManager"]["courseDistHard"][1] = 20000; },
+       "StageManager.courseDistHard must hold lengths of at most 10000 units, got [260, 20000]"},
+      {"a look-ahead beyond reason", [](SceneJson& j) { j["StageManager"]["forwardPivot"][2] = 5000; },
+       "StageManager.forwardPivot must lie at most 2000 units ahead (z), got 5000"},
+      {"a series of countless reminders",
+       [](SceneJson& j) {
+         j["LocalNotification"]["randomTimeInterval"] = 1;
+         j["LocalNotification"]["randomTimeMax"] = 100000;
+       },
+       "LocalNotification.randomTimeMax gives 100000 reminders (randomTimeMax / randomTimeInterval); at most 200"},
+      {"a wheel of countless sides", [](SceneJson& j) { j["carDefaults"]["wheels"]["segments"] = 100000; },
+       "cars[0].wheels.segments must be within 3..128, got 100000"},
+      {"a box larger than any world", [](SceneJson& j) { j["models"]["coin"]["colliders"][0]["box"] = SceneJson::array({1e7, 1, 1}); },
+       "StageManager.itemSpawner.templates[0].children[0].colliders[0].box must hold values within -200000..200000, got "
+       "[10000000, 1, 1]"},
       // ---- the file itself ----
+      {"a key with a line break", [](SceneJson& j) { j["StageManager"]["course\nUnit"] = 20; },
+       "StageManager.course\\nUnit: unknown key"},
       {"a typo in a key", [](SceneJson& j) { j["StageManager"]["courseUnt"] = 20; },
        "StageManager.courseUnt: unknown key"},
       {"a typo beside the missing key",
@@ -226,6 +255,11 @@ TEST(SceneValidation, TextThatIsNoSceneIsRefusedPlainly) {
     EXPECT_FALSE(l.data.has_value());
     EXPECT_EQ(l.error.rfind(t.start, 0), 0u) << l.error;
   }
+  // Nesting that every recursive walk would follow to the end of the stack.
+  const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  SceneLoad l = loadSceneDataFromText(deep, "scene");
+  EXPECT_FALSE(l.data.has_value());
+  EXPECT_EQ(l.error, "scene nests lists and objects more than 64 deep");
 }
 
 TEST(SceneValidation, AFileThatCannotBeReadIsNamed) {
