@@ -106,6 +106,12 @@ void vehicleController::onStart() {
 }
 
 void vehicleController::tick() {
+  if (world().input().pointerPressed() && !tickedThisFrame_) {
+    pressLatched_ = true;
+    const Vec2 at = world().input().pointerPosition();
+    pressAt_ = {at.x, at.y, 0};
+  }
+  tickedThisFrame_ = false;
   const float dt = world().time().deltaTime();
   stateTime += dt;
   speedUpTime += dt;

@@ -207,6 +207,9 @@ class vehicleController : public Comp<vehicleController> {
   void log(const std::string& line) const;
 
   Ref<AudioSource> audio_;  // the car's own sound source
+  bool tickedThisFrame_ = false;  // a physics tick ran in this frame
+  bool pressLatched_ = false;     // a press came in a frame without a physics tick
+  Vec3 pressAt_;                  // where that press was
 };
 
 }  // namespace bv

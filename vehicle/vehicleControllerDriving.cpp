@@ -16,6 +16,7 @@
 namespace bv {
 
 void vehicleController::physicsTick() {
+  tickedThisFrame_ = true;
   const float speedRef = blendTuning();
   if (currentState == Run)
     drive(speedRef);
@@ -67,7 +68,14 @@ void vehicleController::drive(float speedRef) {
 
   // 4. Drag input: the pointer's sideways travel since the last tick.
   const Vec2 p = in.pointerPosition();
-  if (in.pointerPressed()) mousePos = {p.x, p.y, 0};
+  // A press in a frame without a physics step is latched by the frame tick,
+  // so the next step still takes the anchor from it (else the whole way from
+  // where the finger was lifted would read as one drag).
+  if (in.pointerPressed())
+    mousePos = {p.x, p.y, 0};
+  else if (pressLatched_)
+    mousePos = pressAt_;
+  pressLatched_ = false;
   float d = isFinish ? 0.0f : (p.x - mousePos.x) / in.screenWidth();
   d = clamp(d, -MaxLRDragDist, MaxLRDragDist);
   inputX = d * 1000.0f;

@@ -129,6 +129,16 @@ TEST_F(VehicleDrivingTest, DragInputIsTheTravelSinceTheLastTickInThousandthsOfTh
   EXPECT_EQ(car->inputX, 0);
 }
 
+TEST_F(VehicleDrivingTest, APressInAFrameWithoutAPhysicsStepStillSetsTheAnchor) {
+  pose(0, {0, 0, 10});
+  tick(false, 100);  // lifted at the left
+  // The finger comes down on the right in a frame too short for a step.
+  vw.pointer(true, 800);
+  vw.world->frame(0.001f);
+  tick(true, 810);
+  EXPECT_NEAR(car->inputX, 10, 1e-3) << "only the travel since the press counts";
+}
+
 TEST_F(VehicleDrivingTest, StillFingerAcceleratesWithoutTurningPushOrGrip) {
   pose(20, {1, 0, 10});
   tick(true, 500);
