@@ -48,6 +48,15 @@ bool isDamage(int rc) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// Codes that speak of the device or another process, not of the file's bytes.
+bool isDevice(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: case SQLITE_FULL: case SQLITE_BUSY:
+    case SQLITE_LOCKED: case SQLITE_READONLY: case SQLITE_NOLFS: case SQLITE_AUTH: return true;
+  }
+  return false;
+}
+
 bool fileExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -58,18 +67,22 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string flat(std::string s) {
+  for (char& c : s) if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return s;
+}
 // SQLite's message, with the operating system's reason when there is one.
 std::string describe(sqlite3* db, int rc) {
   std::string s = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   const int sysErr = db ? sqlite3_system_errno(db) : 0;
   if (sysErr != 0) s += std::string(": ") + std::strerror(sysErr);
-  return s;
+  return flat(s);
 }
 
 // Why a file that opened is not usable as our store, in plain words.
 std::string damageReason(sqlite3* db, int rc) {
   if ((rc & 0xff) == SQLITE_NOTADB) return "is not a database";
-  return "is damaged (" + std::string(sqlite3_errmsg(db)) + ")";
+  return "is damaged (" + flat(sqlite3_errmsg(db)) + ")";
 }
 
 int clampToInt(sqlite3_int64 v) {
@@ -211,7 +224,7 @@ int readSchema(sqlite3* db, Schema& schema) {
   while (st.step() == SQLITE_ROW) {
     const std::string type = st.text(0), name = st.text(1), table = st.text(2);
     if (sqlite3_strnicmp(name.c_str(), "sqlite_", 7) == 0) continue;
-    if (type == "table" && sqlite3_stricmp(name.c_str(), "kv") == 0) {
+    if (sqlite3_stricmp(type.c_str(), "table") == 0 && sqlite3_stricmp(name.c_str(), "kv") == 0) {
       kv = true;
     } else if (sqlite3_stricmp(table.c_str(), "kv") != 0) {
       other = true;
@@ -299,7 +312,7 @@ Attempt tryOpen(const std::string& path, const char* vfs) {
   Schema schema = Schema::kEmpty;
   rc = readSchema(db, schema);
   if (isDamage(rc)) return fail(Verdict::kBad, damageReason(db, rc));
-  if (rc != SQLITE_OK) return fail(Verdict::kFailed, describe(db, rc));
+  if (rc != SQLITE_OK) return fail(isDevice(rc) ? Verdict::kFailed : Verdict::kBad, isDevice(rc) ? describe(db, rc) : "is damaged (" + flat(describe(db, rc)) + ")");
   if (schema == Schema::kForeign) {
     return fail(Verdict::kBad, "is not a settings database (it holds other tables)");
   }
@@ -307,18 +320,23 @@ Attempt tryOpen(const std::string& path, const char* vfs) {
     return fail(Verdict::kBad, "is not a settings database (its kv table has other columns)");
   }
   if (schema == Schema::kEmpty) a.loaded = true;  // nothing to read
-  if (schema == Schema::kOurs) {
+  {
     std::string problem;
     rc = checkIntegrity(db, problem);
     if (isDamage(rc)) return fail(Verdict::kBad, damageReason(db, rc));
-    if (rc != SQLITE_OK) return fail(Verdict::kFailed, describe(db, rc));
+    if (rc != SQLITE_OK) return fail(isDevice(rc) ? Verdict::kFailed : Verdict::kBad, isDevice(rc) ? describe(db, rc) : "is damaged (" + flat(describe(db, rc)) + ")");
     if (!problem.empty()) return fail(Verdict::kBad, "is damaged (" + problem + ")");
+  }
+  if (schema == Schema::kOurs) {
     rc = loadValues(db, a.values, a.adjusted);
     if (isDamage(rc)) return fail(Verdict::kBad, damageReason(db, rc));
-    if (rc != SQLITE_OK) return fail(Verdict::kFailed, describe(db, rc));
+    if (rc != SQLITE_OK) return fail(isDevice(rc) ? Verdict::kFailed : Verdict::kBad, isDevice(rc) ? describe(db, rc) : "is damaged (" + flat(describe(db, rc)) + ")");
     a.loaded = true;
   }
-  if (sqlite3_db_readonly(db, "main") == 1) return fail(Verdict::kFailed, "the file is read-only");
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    if (::access(path.c_str(), W_OK) == 0) return fail(Verdict::kBad, "is of a format this game cannot write");
+    return fail(Verdict::kFailed, "the file is read-only");
+  }
 
   // WAL with NORMAL sync: each commit reaches the log before the write
   // returns, so it survives a killed game; flush() checkpoints with a sync,
@@ -332,7 +350,7 @@ Attempt tryOpen(const std::string& path, const char* vfs) {
               "WITHOUT ROWID");
   }
   if (isDamage(rc)) return fail(Verdict::kBad, damageReason(db, rc));
-  if (rc != SQLITE_OK) return fail(Verdict::kFailed, describe(db, rc));
+  if (rc != SQLITE_OK) return fail(isDevice(rc) ? Verdict::kFailed : Verdict::kBad, isDevice(rc) ? describe(db, rc) : "is damaged (" + flat(describe(db, rc)) + ")");
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   a.loaded = true;
   a.db = db;

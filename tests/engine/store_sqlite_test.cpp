@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
@@ -199,6 +201,23 @@ const BadFile kBadFiles[] = {
        for (size_t i = 4096 * 4; i < 4096 * 5; ++i) bytes[i] = static_cast<char>(rng());
        test::writeFile(path, bytes);
      }},
+    {"store cut inside its header",
+     [](const std::string& path) {
+       writeGoodStore(path);
+       ASSERT_EQ(::truncate(path.c_str(), 50), 0);
+     }},
+    {"store cut to its first page",
+     [](const std::string& path) {
+       writeGoodStore(path);
+       ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+     }},
+    {"store whose first page was zeroed",
+     [](const std::string& path) {
+       writeGoodStore(path);
+       std::string bytes = test::readFile(path);
+       std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+       test::writeFile(path, bytes);
+     }},
     {"another program's database",
      [](const std::string& path) {
        rawSql(path, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('ann', 3);");
@@ -245,6 +264,78 @@ INSTANTIATE_TEST_SUITE_P(Files, SqliteStoreBadFile, ::testing::ValuesIn(kBadFile
                            for (const char* c = info.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
                            return n;
                          });
+
+// A file cut to nothing (the game died while making it) holds nothing to keep.
+TEST(SqliteStore, AnEmptyFileBecomesTheStoreInPlace) {
+  test::TempDir dir;
+  const std::string path = dir.file("settings.db");
+  test::writeFile(path, "");
+  openClean(path)->set("Level", 4);
+  EXPECT_EQ(openClean(path)->all(), (Entries{{"Level", 4}}));
+  EXPECT_TRUE(dir.list("settings.db.bad").empty());
+}
+
+// The store at `path` as a killed game leaves it: Level=1 and Gold=5 were
+// flushed into the file, the last two writes (Gold=6, Car1=1) are only in
+// the log. Returns the log's bytes.
+std::string storeKilledWithWritesInTheLog(const std::string& path) {
+  auto s = openClean(path);
+  s->set("Level", 1);
+  s->set("Gold", 5);
+  s->flush();
+  s->set("Gold", 6);
+  s->set("Car1", 1);
+  // Closing folds the log into the file: copy the files while the store is
+  // open (the log's index too, which a killed game leaves behind).
+  const std::string main = test::readFile(path), wal = test::readFile(path + "-wal"),
+                    shm = test::readFile(path + "-shm");
+  s.reset();
+  test::writeFile(path, main);
+  test::writeFile(path + "-wal", wal);
+  test::writeFile(path + "-shm", shm);
+  return wal;
+}
+
+// The log is where the last writes wait: whatever became of it, the store
+// keeps every write that reached it whole, and never moves a good file.
+TEST(SqliteStore, AGoodStoreKeepsEveryWholeWriteWhateverItsLogHolds) {
+  struct Case {
+    const char* log;
+    std::string (*damage)(std::string wal);
+    Entries expected;
+  };
+  const Entries flushed = {{"Gold", 5}, {"Level", 1}};
+  const Case cases[] = {
+      {"intact", [](std::string wal) { return wal; }, {{"Car1", 1}, {"Gold", 6}, {"Level", 1}}},
+      // A torn last write: the log ends inside the Car1 commit.
+      {"cut inside the last write", [](std::string wal) { return wal.substr(0, wal.size() - 10); },
+       {{"Gold", 6}, {"Level", 1}}},
+      {"zeroed", [](std::string wal) { return std::string(wal.size(), '\0'); }, flushed},
+      {"random bytes",
+       [](std::string wal) {
+         std::mt19937 rng(3);
+         for (char& c : wal) c = static_cast<char>(rng());
+         return wal;
+       },
+       flushed},
+      {"empty", [](std::string) { return std::string(); }, flushed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("log ") + c.log);
+    test::TempDir dir;
+    const std::string path = dir.file("settings.db");
+    const std::string wal = storeKilledWithWritesInTheLog(path);
+    ASSERT_FALSE(wal.empty());
+    test::writeFile(path + "-wal", c.damage(wal));
+    EXPECT_EQ(openClean(path)->all(), c.expected);
+    EXPECT_TRUE(dir.list("settings.db.bad").empty());
+    // And the store goes on from there.
+    openClean(path)->set("Level", 2);
+    Entries after = c.expected;
+    for (auto& [k, v] : after) v = k == "Level" ? 2 : v;
+    EXPECT_EQ(openClean(path)->all(), after);
+  }
+}
 
 std::string stampIn(int secondsAhead) {
   const std::time_t t = std::time(nullptr) + secondsAhead;
@@ -376,8 +467,36 @@ TEST(SqliteStore, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
   EXPECT_EQ(r.store->get("Gold"), 3);
 }
 
+// Root passes every permission check: as root, a read-only case runs as
+// "nobody" (the effective ids only, so the test can come back), in a
+// directory handed to that user.
+class Unprivileged {
+ public:
+  explicit Unprivileged(const std::string& dir) {
+    if (::geteuid() != 0) return;
+    const passwd* pw = ::getpwnam("nobody");
+    const uid_t uid = pw ? pw->pw_uid : 65534;
+    const gid_t gid = pw ? pw->pw_gid : 65534;
+    if (::chown(dir.c_str(), uid, gid) != 0 || ::setegid(gid) != 0) return;
+    if (::seteuid(uid) != 0) {
+      ::setegid(0);
+      return;
+    }
+    active_ = true;
+  }
+  ~Unprivileged() {
+    if (active_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+  }
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
 TEST(SqliteStore, ReadOnlyDirectoryKeepsTheSavedValuesAndWorksInMemory) {
   test::TempDir dir;
+  const Unprivileged user(dir.path());
   const std::string path = dir.file("settings.db");
   {
     auto s = openClean(path);
@@ -393,7 +512,7 @@ TEST(SqliteStore, ReadOnlyDirectoryKeepsTheSavedValuesAndWorksInMemory) {
   if (const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644); fd >= 0) {
     ::close(fd);
     ::unlink(probe.c_str());
-    GTEST_SKIP() << "this user (root?) can write to a read-only directory, so the case cannot be shown here";
+    GTEST_SKIP() << "this user can write to a read-only directory, so the case cannot be shown here";
   }
 
   auto r = SqliteStore::open(path);
@@ -433,6 +552,23 @@ TEST(SqliteStore, ReadOnlyDirectoryKeepsTheSavedValuesAndWorksInMemory) {
   EXPECT_TRUE(stuck.store->all().empty());
   EXPECT_EQ(test::readFile(path), "not a database");
   EXPECT_TRUE(dir.list("settings.db.bad").empty());
+  stuck.store.reset();
+
+  // With the last writes still in the log (the game was killed): the store
+  // and its log are files that can still be written, so it goes on in them.
+  ::chmod(dir.path().c_str(), 0755);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  storeKilledWithWritesInTheLog(path);
+  ::chmod(dir.path().c_str(), 0555);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE("after the kill, session " + std::to_string(session));
+    auto killed = SqliteStore::open(path);
+    EXPECT_EQ(killed.message, "");
+    EXPECT_TRUE(killed.store->persistent());
+    EXPECT_EQ(killed.store->all(), (Entries{{"Car1", 1}, {"Gold", 6 + session}, {"Level", 1}}));
+    killed.store->set("Gold", 7 + session);
+  }
+  EXPECT_EQ(SqliteStore::open(path).store->get("Gold"), 8);
 }
 
 // The device is simulated by a VFS that fails on demand.
@@ -513,6 +649,80 @@ TEST(SqliteStore, AnEmptyPathGivesAMemoryStoreWithAMessage) {
   r.store->set("Gold", 1);
   EXPECT_EQ(r.store->get("Gold"), 1);
 }
+
+// Overwrites `bytes` at offset `at` of the file.
+void patch(const std::string& path, size_t at, const std::string& bytes) {
+  std::string b = test::readFile(path);
+  b.replace(at, bytes.size(), bytes);
+  test::writeFile(path, b);
+}
+
+// Damage is damage however SQLite reports it, and wherever it lies: the file
+// goes aside as it was, before anything is written into it, and the store is
+// fresh and on disk.
+TEST(SqliteStore, EveryKindOfDamageIsMovedAsideBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"no table yet and a broken freelist",
+       [](const std::string& p) {
+         rawSql(p, "CREATE TABLE t(x); DROP TABLE t;");  // leaves page 2 free
+         patch(p, 32, std::string("\0\0\2\0", 4));        // first free page: 512 of 2
+       }},
+      {"a schema format no SQLite knows",
+       [](const std::string& p) {
+         writeGoodStore(p);
+         patch(p, 44, "COLS");
+       }},
+      {"a header that forbids writing",
+       [](const std::string& p) {
+         writeGoodStore(p);
+         patch(p, 18, "\xc5");
+       }},
+      {"a schema entry whose name spans lines",
+       [](const std::string& p) {
+         rawSql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+                   "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES"
+                   "('table', 'line one' || char(10) || 'line two', 'x', 0, 'CREATE TABLE');");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.file("settings.db");
+    c.make(path);
+    const std::string original = test::readFile(path);
+    auto r = SqliteStore::open(path);
+    const std::vector<std::string> moved = dir.list("settings.db.bad-");
+    EXPECT_EQ(moved.size(), 1u) << r.message;
+    if (moved.empty()) continue;
+    EXPECT_TRUE(test::readFile(moved[0]) == original);
+    EXPECT_THAT(r.message, HasSubstr(moved[0]));
+    EXPECT_THAT(r.message, Not(HasSubstr("\n")));
+    EXPECT_TRUE(r.store->persistent());
+    EXPECT_TRUE(r.store->all().empty());
+  }
+}
+
+// One flipped bit ("table" -> "taBle") leaves the file readable to SQLite:
+// the store must read what it holds, not start from defaults.
+TEST(SqliteStore, AFlippedBitInTheSchemaDoesNotHideTheValues) {
+  test::TempDir dir;
+  const std::string path = dir.file("settings.db");
+  writeGoodStore(path);
+  std::string b = test::readFile(path);
+  const size_t at = b.find("tablekvkv");
+  ASSERT_NE(at, std::string::npos);
+  b[at + 2] ^= 0x20;
+  test::writeFile(path, b);
+  auto r = SqliteStore::open(path);
+  EXPECT_TRUE(r.store->persistent());
+  EXPECT_EQ(r.store->all().size(), 3000u) << r.message;
+  EXPECT_EQ(r.store->get("key7"), 7);
+}
+
 
 }  // namespace
 }  // namespace bv
