@@ -1,0 +1,121 @@
+// What a player sees of a whole run of the real scene, at level 1 and 50,
+// played by the autopilot through the headless driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Autopilot.h"
+#include "app/GameHost.h"
+#include "core/GameObject.h"
+#include "stage/ItemObject.h"
+#include "stage/NPCCar.h"
+#include "stage/StageManager.h"
+#include "ui/UIManager.h"
+#include "vehicle/vehicleController.h"
+
+namespace bv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayedRun {
+  fs::path dir = fs::temp_directory_path() / ("bv-rules-" + std::to_string(::getpid()));
+  std::unique_ptr<GameHost> host;
+  std::unique_ptr<Autopilot> pilot;
+
+  PlayedRun(int level, ContinueChoice onSaveMe) {
+    fs::remove_all(dir);
+    HostOptions ho;
+    ho.dataDir = dir.string();
+    ho.fixedClock = true;
+    ho.quietLog = true;
+    std::string error;
+    int code = 0;
+    host = GameHost::create(ho, error, code);
+    EXPECT_TRUE(host) << error;
+    host->store().set("Level", level);
+    AutopilotOptions po;
+    po.onSaveMe = onSaveMe;
+    pilot = std::make_unique<Autopilot>(host->world(), po);
+    host->driver().setInputSource([this](uint64_t f, Input& in) { pilot->drive(f, in); });
+    host->startGame();
+  }
+  ~PlayedRun() {
+    host.reset();
+    fs::remove_all(dir);
+  }
+  StageManager* sm() { return StageManager::stageManager.get(); }
+  UIManager* ui() { return sm() ? sm()->uiManager.get() : nullptr; }
+  vehicleController* car() { return sm() ? sm()->car() : nullptr; }
+  void frame() { host->driver().runFrame(); }
+};
+
+TEST(RunRulesTest, LevelOneStartsClearAndClearsOnItsWheelsPastTheEndLine) {
+  PlayedRun r(1, ContinueChoice::Ad);
+  ASSERT_TRUE(r.host);
+  r.frame();
+  ASSERT_TRUE(r.sm());
+  // The first stretch of road carries no traffic and no items: nothing of
+  // either lies before its end while the car drives through it (traffic only
+  // drives forward), though traffic appears on the road beyond.
+  const float firstStretchEnd = r.sm()->currentCourseZ;
+  GameObject* root = r.sm()->streamingRoot.get();
+  ASSERT_TRUE(root);
+  int trafficSeen = 0;
+  for (int f = 0; f < 60 * 20 && r.car()->transform().position().z < firstStretchEnd; ++f) {
+    for (NPCCar* n : root->getComponentsInChildren<NPCCar>(true)) {
+      ++trafficSeen;
+      EXPECT_GE(n->transform().position().z, firstStretchEnd - 1.0f) << n->gameObject()->name();
+    }
+    for (ItemObject* i : root->getComponentsInChildren<ItemObject>(true))
+      EXPECT_GE(i->transform().position().z, firstStretchEnd - 1.0f) << i->gameObject()->name();
+    r.frame();
+  }
+  EXPECT_GT(trafficSeen, 0) << "traffic waits beyond the first stretch";
+
+  bool cleared = false;
+  for (int f = 0; f < 60 * 300 && !(r.ui() && r.ui()->isGameEnd); ++f) {
+    r.frame();
+    vehicleController* c = r.car();
+    if (!cleared && c && c->isFinish) {
+      cleared = true;
+      EXPECT_GE(c->transform().position().z, r.sm()->levelEnd) << "the clear comes past the end line";
+      EXPECT_GE(c->tiresOnGround, 3) << "on at least three wheels";
+      EXPECT_EQ(c->currentState, vehicleController::Run);
+    }
+  }
+  ASSERT_TRUE(cleared);
+  ASSERT_TRUE(r.ui()->isGameEnd);
+  EXPECT_EQ(r.host->store().get("Level"), 2);
+  // The game end ran once: waiting on the result panel changes nothing more.
+  const int gold = r.host->store().get("Gold");
+  for (int f = 0; f < 120; ++f) r.host->world().frame(1 / 60.f);
+  EXPECT_EQ(r.host->store().get("Gold"), gold);
+}
+
+TEST(RunRulesTest, ACrashAtLevelFiftyOffersTheContinueThenShowsTheResultOnce) {
+  PlayedRun r(50, ContinueChoice::None);
+  ASSERT_TRUE(r.host);
+  bool sawSaveMe = false, resultAfterSaveMe = false;
+  for (int f = 0; f < 60 * 600 && !(r.ui() && r.ui()->isGameEnd); ++f) {
+    r.frame();
+    UIManager* ui = r.ui();
+    if (!ui) continue;
+    if (UIManager::shown(ui->saveMeUI)) {
+      sawSaveMe = true;
+      EXPECT_EQ(r.car()->currentState, vehicleController::Dead);
+    }
+    if (sawSaveMe && UIManager::shown(ui->resultUI)) resultAfterSaveMe = true;
+  }
+  ASSERT_TRUE(r.ui() && r.ui()->isGameEnd);
+  EXPECT_TRUE(sawSaveMe) << "a crash at level 50 leads to the save-me panel";
+  EXPECT_TRUE(resultAfterSaveMe) << "then to the result panel";
+  EXPECT_EQ(r.host->store().get("Level"), 50) << "no clear";
+  const int gold = r.host->store().get("Gold");
+  for (int f = 0; f < 120; ++f) r.host->world().frame(1 / 60.f);
+  EXPECT_EQ(r.host->store().get("Gold"), gold) << "the game end runs once";
+}
+
+}  // namespace
+}  // namespace bv
