@@ -13,6 +13,7 @@
 #include "app/GameHost.h"
 #include "app/PlayCommand.h"
 #include "app/PlaySession.h"
+#include "common/ScratchDir.h"
 #include "engine/store/SqliteStore.h"
 
 namespace bv {
@@ -20,19 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("bv-play-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-};
+using test::ScratchDir;
 
 struct Outcome {
   int code = 0;
@@ -77,9 +66,9 @@ int storedInt(const fs::path& dir, const std::string& key, int fallback) {
 }
 
 TEST(PlayTest, TenRunsCarryGoldLevelAndBestScoreFromRunToRun) {
-  TempDir d;
+  ScratchDir d;
   Outcome o = brisvane({"play", "--headless", "--autopilot", "--runs", "10", "--json", "--seed", "3",
-                        "--max-seconds", "300", "--data", d.path.string()});
+                        "--max-seconds", "300", "--data", d.path()});
   ASSERT_EQ(o.code, 0) << o.err;
   ASSERT_EQ(o.runs.size(), 10u) << o.out;
   int best = 0;
@@ -114,20 +103,20 @@ TEST(PlayTest, TenRunsCarryGoldLevelAndBestScoreFromRunToRun) {
                                              (i == 0 || o.runs[i - 1]["best_score"].get<int>() < best));
   }
   const auto& last = o.runs.back();
-  EXPECT_EQ(storedInt(d.path, "Gold", -1), last["gold_after"].get<int>());
-  EXPECT_EQ(storedInt(d.path, "BestScore2", -1), last["best_score"].get<int>());
+  EXPECT_EQ(storedInt(d.path(), "Gold", -1), last["gold_after"].get<int>());
+  EXPECT_EQ(storedInt(d.path(), "BestScore2", -1), last["best_score"].get<int>());
   const int expectLevel = last["level"].get<int>() + (last["result"] == "cleared" ? 1 : 0);
-  EXPECT_EQ(storedInt(d.path, "Level", -1), expectLevel);
+  EXPECT_EQ(storedInt(d.path(), "Level", -1), expectLevel);
 }
 
 TEST(PlayTest, SameSeedAndOptionsGiveTheSameRunsAndAReplayEndsTheSame) {
-  TempDir a, b, c;
-  const fs::path rec = a.path / "run.rec";
+  ScratchDir a, b, c;
+  const fs::path rec = fs::path(a.path()) / "run.rec";
   std::vector<std::string> common = {"play", "--headless", "--autopilot", "--runs", "2", "--json",
                                      "--seed", "11", "--level", "3", "--max-seconds", "120"};
-  auto withData = [&](const TempDir& d, std::vector<std::string> extra) {
+  auto withData = [&](const ScratchDir& d, std::vector<std::string> extra) {
     auto v = common;
-    v.insert(v.end(), {"--data", d.path.string()});
+    v.insert(v.end(), {"--data", d.path()});
     v.insert(v.end(), extra.begin(), extra.end());
     return v;
   };
@@ -137,14 +126,14 @@ TEST(PlayTest, SameSeedAndOptionsGiveTheSameRunsAndAReplayEndsTheSame) {
   ASSERT_EQ(first.runs.size(), 2u);
   EXPECT_EQ(first.out, second.out);
   ASSERT_TRUE(fs::exists(rec));
-  Outcome replay = brisvane({"replay", rec.string(), "--json", "--data", c.path.string()});
+  Outcome replay = brisvane({"replay", rec.string(), "--json", "--data", c.path()});
   EXPECT_EQ(replay.code, 0) << replay.err;
   EXPECT_EQ(replay.out, first.out);
 }
 
 TEST(PlayTest, BadArgumentsGiveOneLineAndCodeTwo) {
-  TempDir d;
-  const std::string data = d.path.string();
+  ScratchDir d;
+  const std::string data = d.path();
   struct Case {
     std::vector<std::string> args;
   };
@@ -154,8 +143,8 @@ TEST(PlayTest, BadArgumentsGiveOneLineAndCodeTwo) {
       {{"play", "--headless", "--autopilot", "--level", "-3", "--data", data}},
       {{"play", "--headless", "--autopilot", "--ads", "fill=2", "--data", data}},
       {{"play", "--headless", "--data", data}},
-      {{"play", "--headless", "--autopilot", "--scene", (d.path / "missing.json").string(), "--data", data}},
-      {{"replay", (d.path / "missing.rec").string(), "--data", data}},
+      {{"play", "--headless", "--autopilot", "--scene", (fs::path(d.path()) / "missing.json").string(), "--data", data}},
+      {{"replay", (fs::path(d.path()) / "missing.rec").string(), "--data", data}},
   };
   for (const Case& c : cases) {
     Outcome o = brisvane(c.args);
@@ -168,8 +157,8 @@ TEST(PlayTest, BadArgumentsGiveOneLineAndCodeTwo) {
 }
 
 TEST(PlayTest, ABadSceneFileStopsWithCodeThreeAndNamesTheField) {
-  TempDir d;
-  const fs::path bad = d.path / "bad.json";
+  ScratchDir d;
+  const fs::path bad = fs::path(d.path()) / "bad.json";
   {
     std::ifstream in(BRISVANE_SCENE_FILE);
     std::stringstream s;
@@ -180,10 +169,10 @@ TEST(PlayTest, ABadSceneFileStopsWithCodeThreeAndNamesTheField) {
     std::ofstream out(bad);
     out << j.dump();
   }
-  Outcome o = brisvane({"play", "--headless", "--autopilot", "--scene", bad.string(), "--data", d.path.string()});
+  Outcome o = brisvane({"play", "--headless", "--autopilot", "--scene", bad.string(), "--data", d.path()});
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(o.err.find("courseUnit"), std::string::npos) << o.err;
-  EXPECT_FALSE(fs::exists(d.path / "settings.db")) << "nothing is written before the scene is known to be good";
+  EXPECT_FALSE(fs::exists(fs::path(d.path()) / "settings.db")) << "nothing is written before the scene is known to be good";
 }
 
 }  // namespace

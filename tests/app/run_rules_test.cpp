@@ -7,6 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/GameHost.h"
+#include "common/ScratchDir.h"
 #include "core/GameObject.h"
 #include "stage/ItemObject.h"
 #include "stage/NPCCar.h"
@@ -20,12 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct PlayedRun {
-  fs::path dir = fs::temp_directory_path() / ("bv-rules-" + std::to_string(::getpid()));
+  test::ScratchDir tmp{"rules"};
+  fs::path dir = fs::path(tmp.path()) / "data";
   std::unique_ptr<GameHost> host;
   std::unique_ptr<Autopilot> pilot;
 
   PlayedRun(int level, ContinueChoice onSaveMe) {
-    fs::remove_all(dir);
     HostOptions ho;
     ho.dataDir = dir.string();
     ho.fixedClock = true;
@@ -41,10 +42,7 @@ struct PlayedRun {
     host->driver().setInputSource([this](uint64_t f, Input& in) { pilot->drive(f, in); });
     host->startGame();
   }
-  ~PlayedRun() {
-    host.reset();
-    fs::remove_all(dir);
-  }
+  ~PlayedRun() { host.reset(); }
   StageManager* sm() { return StageManager::stageManager.get(); }
   UIManager* ui() { return sm() ? sm()->uiManager.get() : nullptr; }
   vehicleController* car() { return sm() ? sm()->car() : nullptr; }

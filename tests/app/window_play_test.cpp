@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/GameHost.h"
+#include "common/ScratchDir.h"
 #include "core/GameObject.h"
 #include "core/ui/UIButton.h"
 #include "engine/platform/window/WindowFrontEnd.h"
@@ -22,12 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("bv-window-" + std::to_string(::getpid()));
-  Scratch() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Scratch() { fs::remove_all(dir); }
+  test::ScratchDir tmp{"window-play"};
+  fs::path dir = tmp.path();
 };
 
 std::unique_ptr<GameHost> makeHost(const Scratch& s) {

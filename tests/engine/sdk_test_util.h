@@ -9,24 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "common/ScratchDir.h"
+
 namespace bv::sdktest {
 
 // A fresh directory for one test, removed with its content afterwards.
-class ScratchDir {
+class ScratchDir : public test::ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bv-sdk-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  ScratchDir() : test::ScratchDir("sdk-test") {}
   // A data directory that can never be created: its parent is a regular file
   // (root ignores permission bits, so a read-only directory would not do).
   std::string unusable() const {
@@ -34,9 +24,6 @@ class ScratchDir {
     std::ofstream(blocker) << "x";
     return blocker + "/data";
   }
-
- private:
-  std::string path_;
 };
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }

@@ -10,29 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ScratchDir.h"
 #include "core/Math.h"
 #include "core/ui/Widget.h"
 #include "engine/platform/window/WindowFrontEnd.h"
 
 namespace bv::wintest {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bv-window-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct ScratchDir : test::ScratchDir {
+  ScratchDir() : test::ScratchDir("window-test") {}
 };
 
 // A PNG as a player sees it: top row first.
