@@ -3,6 +3,7 @@
 #include "scene/SceneAssembly.h"
 
 #include "core/GameObject.h"
+#include "core/physics/PhysicsBridge.h"
 #include "stage/StreamingManager.h"
 
 namespace bv {
@@ -15,6 +16,8 @@ BuiltScene SceneAssembly::construct() {
   w_.renderSettings().fogColor[0] = d_.fogColor.r;
   w_.renderSettings().fogColor[1] = d_.fogColor.g;
   w_.renderSettings().fogColor[2] = d_.fogColor.b;
+  if (PhysicsBridge* ph = physicsOf(w_))
+    for (auto [a, b] : d_.ignoredLayerPairs) ph->engine().setLayerCollision(a, b, false);
 
   // Prefabs first: everything else may point at them. Each is a hidden root.
   for (const auto& [name, o] : d_.prefabs) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/Layers.h"
 #include "scene/JsonNode.h"
 #include "scene/SceneParse.h"
 #include "scene/SceneValidation.h"
@@ -36,6 +37,18 @@ SceneData parseScene(const Json& j) {
   if (auto r = top.optObject("render")) {
     data.fogColor = r->color("fogColor");
     r->done();
+  }
+  if (auto ph = top.optObject("physics")) {
+    for (JsonNode& pair : ph->objects("ignoreCollisions", false)) {
+      const std::vector<std::string> names = pair.strings("between");
+      if (names.size() != 2) pair.fail("between", "must name two layers, got " + std::to_string(names.size()));
+      int l[2];
+      for (int i = 0; i < 2; ++i)
+        if ((l[i] = layerFromName(names[i])) < 0) pair.fail("between", "names no layer \"" + names[i] + "\"");
+      data.ignoredLayerPairs.emplace_back(l[0], l[1]);
+      pair.done();
+    }
+    ph->done();
   }
   parseStage(c, top);
   parseCars(c, top);

@@ -394,6 +394,8 @@ struct SceneData {
   std::map<std::string, PhysicsMaterial> physicsMaterials;
   std::map<std::string, ObjectData> prefabs;  // hidden templates, cloned by name
   Color fogColor{0.7f, 0.75f, 0.8f, 1};
+  // Layer pairs whose colliders pass through each other.
+  std::vector<std::pair<int, int>> ignoredLayerPairs;
   StageData stage;
   std::vector<CourseData> courses;
   std::vector<CourseData> crossCourses;

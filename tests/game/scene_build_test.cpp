@@ -8,6 +8,7 @@
 
 #include "ads/ADManagerForThisGame.h"
 #include "core/Ref.h"
+#include "core/physics/PhysicsBridge.h"
 #include "core/Time.h"
 #include "core/render/Mesh.h"
 #include "core/render/MeshFilter.h"
@@ -141,6 +142,12 @@ TEST_F(SceneBuildTest, CarTemplatesStayHiddenAndOneCarDrives) {
   EXPECT_EQ(smooth->target.get(), follow->gameObject());
   EXPECT_EQ(car->carFollow.get(), follow);
   EXPECT_EQ(car->smoothFollow.get(), smooth);
+
+  // Traffic meets the chassis, never the wheels that stick out past it.
+  IPhysics& phys = physicsOf(w)->engine();
+  EXPECT_FALSE(phys.layerCollision(layers::CarWheel, layers::NPCCar));
+  EXPECT_TRUE(phys.layerCollision(layers::Car, layers::NPCCar));
+  EXPECT_TRUE(phys.layerCollision(layers::CarWheel, layers::Obstacle));
 }
 
 TEST_F(SceneBuildTest, CoursesAndPanelsAreInPlace) {

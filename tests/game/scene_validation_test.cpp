@@ -22,7 +22,7 @@ SceneJson& spawner(SceneJson& j, size_t course, const std::string& name, const c
 
 const std::vector<BrokenCase>& brokenCases() {
   static const std::vector<BrokenCase> kCases = {
-      // ---- values a Part needs in range ----
+      // ---- values the game needs in range ----
       {"maxLevel below 1", [](SceneJson& j) { j["StageManager"]["maxLevel"] = 0; },
        "StageManager.maxLevel must be >= 1, got 0"},
       {"an upgrade maximum below 1", [](SceneJson& j) { j["LevelUpManager"]["levelUpMax"][1] = 0; },
@@ -167,6 +167,12 @@ const std::vector<BrokenCase>& brokenCases() {
        "ground.outline corner [0] must hold finite numbers, got [1e+39,0]"},
       {"a colour out of range", [](SceneJson& j) { j["materials"]["gold"]["color"] = SceneJson::array({1.5, 0, 0}); },
        "materials.gold.color must hold colour values within 0..1, got [1.5,0,0]"},
+      {"a collision rule naming no layer",
+       [](SceneJson& j) { j["physics"]["ignoreCollisions"][0]["between"][1] = "Traffic"; },
+       "physics.ignoreCollisions[0].between names no layer \"Traffic\""},
+      {"a collision rule with one layer",
+       [](SceneJson& j) { j["physics"]["ignoreCollisions"][0]["between"] = SceneJson::array({"Car"}); },
+       "physics.ignoreCollisions[0].between must name two layers, got 1"},
       {"an unknown material", [](SceneJson& j) { j["cars"][0]["body"]["material"] = "chrome"; },
        "cars[0].body.material names no material \"chrome\" (see materials)"},
       {"an unknown prefab", [](SceneJson& j) { j["carDefaults"]["vehicleController"]["crashEffect"] = "boom"; },
