@@ -319,6 +319,8 @@ void vehicleController::OnCarPassExit(Collider& other, bool isForward) {
       GainGold();
       npc->isCarPassDone = true;
       ++runStats.nearPasses;
+      // The player is told, big, how close that was.
+      if (StageManager* sm = StageManager::stageManager.get()) sm->PlaySoClose();
     }
   }
   removeFirst(backPassNPCCar, o);

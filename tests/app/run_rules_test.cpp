@@ -73,9 +73,15 @@ TEST(RunRulesTest, LevelOneStartsClearAndClearsOnItsWheelsPastTheEndLine) {
   EXPECT_GT(trafficSeen, 0) << "traffic waits beyond the first stretch";
 
   bool cleared = false;
+  int popUps = 0;  // frames with a near-pass pop-up on screen
   for (int f = 0; f < 60 * 300 && !(r.ui() && r.ui()->isGameEnd); ++f) {
     r.frame();
     vehicleController* c = r.car();
+    if (GameObject* tpl = r.sm()->soCloseText.get())
+      for (int i = 0; i < tpl->transform().parent()->childCount(); ++i) {
+        GameObject* o = tpl->transform().parent()->child(i)->gameObject();
+        popUps += o != tpl && o->activeSelf() && o->name() == tpl->name();
+      }
     if (!cleared && c && c->isFinish) {
       cleared = true;
       EXPECT_GE(c->transform().position().z, r.sm()->levelEnd) << "the clear comes past the end line";
@@ -85,6 +91,8 @@ TEST(RunRulesTest, LevelOneStartsClearAndClearsOnItsWheelsPastTheEndLine) {
   }
   ASSERT_TRUE(cleared);
   ASSERT_TRUE(r.ui()->isGameEnd);
+  ASSERT_GT(r.car()->runStats.nearPasses, 0);
+  EXPECT_GT(popUps, 0) << "a near pass shows its pop-up";
   EXPECT_EQ(r.host->store().get("Level"), 2);
   // The game end ran once: waiting on the result panel changes nothing more.
   const int gold = r.host->store().get("Gold");
