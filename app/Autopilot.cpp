@@ -44,13 +44,25 @@ constexpr float kGain = 0.9f;
 constexpr float kMaxVx = 6.0f;
 constexpr float kDamp = 1.0f;
 
-// Half width of the player car plus a safety margin.
+// Half width and half length of the player car, with a little room.
 constexpr float kCarHalfWidth = 1.3f;
-
-struct Thing {
-  float x, z, halfWidth, halfLength, vx, vz;
-  float cost;  // > 0 avoid, < 0 want
-};
+constexpr float kCarHalfLength = 2.4f;
+// Extra sideways room kept from what hurts.
+constexpr float kMargin = 0.5f;
+// A wanted car is best met this share of the way out to where the two
+// would just miss: one corner clips it and the car drives on.
+constexpr float kGlanceShare = 0.6f;
+// Time between two looks along a plan, seconds.
+constexpr float kSampleStep = 0.1f;
+// How far ahead in time the plan looks, seconds.
+constexpr float kHorizon = 3.0f;
+// A harmful meeting this soon on the best lane lifts the finger, seconds.
+constexpr float kCoastWithin = 0.7f;
+// No coasting below this speed (units/s), nor for longer than this (frames).
+constexpr float kCoastMinSpeed = 8.0f;
+constexpr int kCoastMaxFrames = 25;
+// Below this forward speed a drag hardly turns the car, units/s.
+constexpr float kTurnlessSpeed = 4.0f;
 
 }  // namespace
 
@@ -71,6 +83,11 @@ void Autopilot::resetRun() {
   wantNext_ = -1;
   askedThisDeath_ = false;
   fingerDown_ = false;
+  coast_ = false;
+  coastFrames_ = 0;
+  targetX_ = 0;
+  lookTick_ = 0;
+  lastSeen_.clear();
 }
 
 bool Autopilot::press(UIButton* b, uint64_t frame) {
@@ -88,6 +105,7 @@ bool Autopilot::pressButtons(uint64_t frame) {
   if (!ui) return true;
 
   if (UIManager::shown(ui->mainUI)) {
+    if (opts_.autoUpgrade && pressUpgrade(ui, frame)) return true;
     static const char* const start[] = {"start", "play"};
     static const char* const endless[] = {"endless"};
     UIButton* b = opts_.endless ? findButton(ui->mainUI.get(), endless, 1)
@@ -134,31 +152,112 @@ bool Autopilot::pressButtons(uint64_t frame) {
   return true;
 }
 
-float Autopilot::chooseTargetX(float carX, float carZ, float speed, float lookAhead) {
+LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed, float lastTarget,
+                  float lateralSpeed) {
+  LanePlan plan;
+  float bestCost = 1e30f;
+  float bestSoonestHit = 1e30f;  // of the chosen lane: when it still meets something harmful
+  for (float x = -kRoadHalfWidth; x <= kRoadHalfWidth + 1e-3f; x += 0.5f) {
+    // Moving costs a little, and so does changing one's mind.
+    float cost = std::fabs(x - carX) * 0.4f + std::fabs(x - lastTarget) * 0.8f;
+    float soonestHit = 1e30f;
+    const float moveTime = std::fabs(x - carX) / lateralSpeed;
+    for (const SeenThing& t : things) {
+      // The stretch of time in which car and thing are level along the road
+      // (the car holding its speed, the thing its velocity). Nothing that
+      // hurts is trusted to keep ahead: the car is the one accelerating.
+      const float reachZ = t.halfLength + kCarHalfLength;
+      const float dz = t.z;
+      float rv = t.vz - speed;  // < 0: the car closes in
+      if (t.cost > 0 && dz > 0) rv = std::min(rv, -1.0f);
+      float t0, t1;
+      if (std::fabs(rv) < 0.05f) {
+        if (std::fabs(dz) >= reachZ) continue;
+        t0 = 0;
+        t1 = kHorizon;
+      } else {
+        float a = (-reachZ - dz) / rv, b = (reachZ - dz) / rv;
+        t0 = std::max(std::min(a, b), 0.0f);
+        t1 = std::min(std::max(a, b), kHorizon);
+        if (t0 > t1) continue;
+      }
+      // How near the two come sideways in that stretch, and for how long
+      // they overlap, the car sliding from where it is toward x.
+      const float reachX = t.halfWidth + kCarHalfWidth + (t.cost > 0 ? kMargin : 0.0f);
+      float nearest = 1e30f, first = -1, overlap = 0;
+      for (float tt = t0;; tt = std::min(tt + kSampleStep, t1)) {
+        float carAt = carX + (x - carX) * std::min(1.0f, tt / std::max(moveTime, 1e-3f));
+        float gap = std::fabs(carAt - (t.x + t.vx * tt));
+        nearest = std::min(nearest, gap);
+        if (gap < reachX) {
+          if (first < 0) first = tt;
+          overlap += kSampleStep;
+        }
+        if (tt >= t1) break;
+      }
+      if (first < 0) continue;
+      // What comes sooner matters more.
+      const float urgency = 1.0f + 2.0f / (first + 0.3f);
+      if (t.cost > 0) {
+        // The longer the two stay in each other's way, the worse.
+        cost += t.cost * urgency * (0.5f + std::min(overlap, 1.5f) + (reachX - nearest) / reachX);
+        soonestHit = std::min(soonestHit, first);
+      } else if (t.glance) {
+        const float aim = kGlanceShare * reachX;
+        cost += t.cost * urgency * std::max(0.0f, 1.0f - std::fabs(nearest - aim) / aim);
+      } else {
+        cost += t.cost * urgency * (1.0f - nearest / reachX);
+      }
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      plan.targetX = x;
+      bestSoonestHit = soonestHit;
+    }
+  }
+  // Even the best lane meets something soon: slow down and let it go. Not
+  // when already in its way: then only steering gets out.
+  plan.coast = bestSoonestHit > kSampleStep && bestSoonestHit < kCoastWithin;
+  return plan;
+}
+
+Autopilot::Autopilot(World& w, AutopilotOptions o) : world_(w), opts_(o) {
+  // A seed stands for a player: one looks at the road more often than
+  // another, and trusts its car's sideways speed more or less.
+  uint64_t z = o.seed + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  lookEvery_ = 1 + static_cast<int>(z % 3);
+  lateralSpeed_ = 4.2f + static_cast<float>((z >> 8) % 1000) / 1000.0f * 1.6f;
+}
+
+LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
   auto* sm = StageManager::stageManager.get();
   vehicleController* car = sm ? sm->car() : nullptr;
   const bool canAfford = car && car->energy >= 4.0f;
   GameObject* root = sm ? sm->streamingRoot.get() : nullptr;
   const float dt = std::max(world_.time().deltaTime(), 1e-4f);
-  std::vector<Thing> things;
+  std::vector<SeenThing> things;
   std::unordered_map<uint64_t, Vec3> seen;
   if (root) {
     for (CourseObject* co : root->getComponentsInChildren<CourseObject>()) {
       GameObject* g = co->gameObject();
       Vec3 p = g->transform().position();
       float dz = p.z - carZ;
-      if (dz < -3.0f || dz > lookAhead) continue;
-      // How it moves, from where it was last frame (as a player sees it).
+      if (dz < -6.0f || dz > lookAhead) continue;
+      // How it moves, from where it was at the last look (as a player sees it).
       const uint64_t key = (uint64_t{g->rawRef().slot} << 32) | g->rawRef().gen;
       Vec3 v;
-      if (auto it = lastSeen_.find(key); it != lastSeen_.end()) v = (p - it->second) / dt;
+      if (auto it = lastSeen_.find(key); it != lastSeen_.end()) v = (p - it->second) / (dt * lookEvery_);
       seen[key] = p;
-      Thing t{p.x, p.z, std::max(co->boundX * 0.5f, 0.5f), std::max(co->boundZ * 0.5f, 0.5f), v.x, v.z, 0};
+      SeenThing t{p.x, dz, std::max(co->boundX * 0.5f, 0.5f), std::max(co->boundZ * 0.5f, 0.5f), v.x, v.z, 0};
       if (auto* npc = g->getComponent<NPCCar>()) {
         // A label pays once; after that (or with no label) the car only hurts.
         bool good = !npc->crashed && !npc->crashScoreDone && npc->arithmeticText &&
                     (npc->arithmetic == NPCCar::PLUS || npc->arithmetic == NPCCar::DOT);
         t.cost = good && canAfford ? -30.0f : 100.0f;
+        t.glance = t.cost < 0;
       } else if (g->getComponent<CourseNPC>()) {
         t.cost = 120.0f;
       } else if (auto* item = g->getComponent<ItemObject>()) {
@@ -176,30 +275,12 @@ float Autopilot::chooseTargetX(float carX, float carZ, float speed, float lookAh
     }
   }
   lastSeen_ = std::move(seen);
-  float best = carX, bestCost = 1e30f;
-  for (float x = -kRoadHalfWidth; x <= kRoadHalfWidth + 1e-3f; x += 0.5f) {
-    float cost = std::fabs(x - carX) * 0.6f + std::fabs(x - targetX_) * 0.6f;
-    for (const Thing& t : things) {
-      float dz = t.z - carZ;
-      // When the car comes level with it, and where it will be then.
-      float closing = std::max(speed - t.vz, 2.0f);
-      float tArrive = std::max(dz, 0.0f) / closing;
-      float px = t.x + t.vx * std::min(tArrive, 3.0f);
-      float reach = t.halfWidth + kCarHalfWidth;
-      float gap = std::fabs(x - px);
-      // Also the lateral sweep between now and then for something crossing.
-      float sweep = std::fabs(t.vx) * std::min(tArrive, 1.0f) * 0.5f;
-      if (gap >= reach + sweep + (t.cost > 0 ? 0.7f : 0.0f)) continue;
-      // Nearer things matter more; the lateral move needs time to happen.
-      float urgency = 1.0f + 30.0f / (std::max(dz, 0.0f) + 5.0f);
-      cost += t.cost * urgency * (t.cost > 0 ? 1.0f : 1.0f - gap / (reach + 1e-3f));
-    }
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = x;
-    }
-  }
-  return best;
+  if (opts_.trace && traceTick_ % 30 == 0)
+    for (const SeenThing& t : things)
+      if (t.z < 80)
+        *opts_.trace << "  sees x " << t.x << " dz " << t.z << " hw " << t.halfWidth << " hl " << t.halfLength << " v "
+                     << t.vx << "," << t.vz << " cost " << t.cost << "\n";
+  return planLane(things, carX, speed, targetX_, lateralSpeed_);
 }
 
 Autopilot::Pointer Autopilot::steer(const Input& in) {
@@ -214,7 +295,12 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
   Vec3 p = body->transform().position();
   float speed = std::max(car->zVel, 0.0f);
   float lookAhead = std::max(car->forwardDist, 20.0f);
-  targetX_ = chooseTargetX(p.x, p.z, speed, lookAhead);
+  if (++lookTick_ >= static_cast<uint64_t>(lookEvery_)) {
+    lookTick_ = 0;
+    LanePlan plan = look(p.x, p.z, speed, lookAhead);
+    targetX_ = plan.targetX;
+    coast_ = plan.coast;
+  }
 
   // The car goes sideways mostly by its heading: aim for the heading whose
   // sideways speed closes the gap, and drag by what turns it there. A drag of
@@ -233,7 +319,18 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
   float steerRate = std::max(car->LRDragSteeringCurrent, 1.0f) * world_.time().fixedDeltaTime();
   float dragPx = turn / (2.0f * steerRate) * w / 1000.0f;
   dragPx = clamp(dragPx, -0.04f * w, 0.04f * w);
+  // Too slow to turn (the turn rate follows the speed): the drag's own
+  // sideways push is all there is, so push toward the lane.
+  if (car->zVel < kTurnlessSpeed && std::fabs(err) > 0.5f) dragPx = (err > 0 ? 0.02f : -0.02f) * w;
 
+  // Finger up: no engine force, the car slows and straightens. Never for
+  // long, and not when slow already: a standing car cannot steer away.
+  if (coast_ && speed > kCoastMinSpeed && coastFrames_ < kCoastMaxFrames) {
+    ++coastFrames_;
+    fingerDown_ = false;
+    return {false, {w * 0.5f, 200}};
+  }
+  if (!coast_) coastFrames_ = 0;
   if (!fingerDown_) {
     fingerDown_ = true;
     pointerX_ = w * 0.5f;

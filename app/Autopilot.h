@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Math.h"
 
@@ -21,6 +22,7 @@ namespace bv {
 class World;
 class GameObject;
 class UIButton;
+class UIManager;
 
 enum class ContinueChoice { Ad, Gold, None };
 
@@ -29,11 +31,33 @@ struct AutopilotOptions {
   bool endless = false;     // start runs with the endless control
   bool autoUpgrade = false; // spend gold on upgrades between runs
   std::ostream* trace = nullptr;  // twice a second: what the autopilot sees and does
+  uint64_t seed = 0;  // picks the player's temperament: how often it looks, how far it leans
 };
+
+// What a player sees of one thing on the road, relative to the car.
+struct SeenThing {
+  float x, z;                   // position, world units
+  float halfWidth, halfLength;  // footprint
+  float vx, vz;                 // velocity, units/s
+  float cost;                   // > 0 avoid, < 0 want
+  bool glance = false;          // wanted, but hit off-centre so the car runs on past it
+};
+
+// The plan for one look at the road: where to go, and whether to lift the
+// finger (coast) because steering alone will not miss what is ahead.
+struct LanePlan {
+  float targetX = 0;
+  bool coast = false;
+};
+
+// Picks the lane among candidates across the road by when each thing and the
+// car would meet and how near they would pass. Pure: tests feed it scenes.
+LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed, float lastTarget,
+                  float lateralSpeed);
 
 class Autopilot {
  public:
-  Autopilot(World& w, AutopilotOptions o) : world_(w), opts_(o) {}
+  Autopilot(World& w, AutopilotOptions o);
 
   struct Pointer {
     bool down = false;
@@ -60,8 +84,11 @@ class Autopilot {
 
  private:
   bool pressButtons(uint64_t frame);
+  // On the main panel: buys the cheapest upgrade the gold covers. True while
+  // one is to be bought (pressed now, or waiting for the gap between presses).
+  bool pressUpgrade(UIManager* ui, uint64_t frame);
   Pointer steer(const Input& in);
-  float chooseTargetX(float carX, float carZ, float speed, float lookAhead);
+  LanePlan look(float carX, float carZ, float speed, float lookAhead);
   bool press(UIButton* b, uint64_t frame);
 
   World& world_;
@@ -69,12 +96,17 @@ class Autopilot {
   bool fingerDown_ = false;
   float pointerX_ = 0;
   float targetX_ = 0;
+  bool coast_ = false;
+  int coastFrames_ = 0;      // frames coasted in a row
+  int lookEvery_ = 2;        // frames between two looks at the road
+  float lateralSpeed_ = 5;   // how fast it believes it can change lanes, units/s
   uint64_t lastPress_ = 0;
   int continues_ = 0;
   int wantNext_ = -1;  // -1 not yet known, 0 retry, 1 next level
   bool askedThisDeath_ = false;
   std::function<void(UIButton*)> onPress_;
   uint64_t traceTick_ = 0;
+  uint64_t lookTick_ = 0;
   int lastHits_ = 0;
   std::unordered_map<uint64_t, Vec3> lastSeen_;  // where things were last frame
 };

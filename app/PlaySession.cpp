@@ -139,6 +139,7 @@ int playHeadless(GameHost& host, const SessionOptions& o, std::ostream& out, std
 
   AutopilotOptions pilot = o.pilot;
   pilot.endless = o.endless;
+  pilot.seed = o.seed.value_or(0);
   Autopilot autopilot(w, pilot);
   std::vector<std::string> pressesThisFrame;
   autopilot.setPressObserver([&](UIButton* b) { pressesThisFrame.push_back(objectPath(b->gameObject())); });
