@@ -49,11 +49,15 @@ constexpr float kCarHalfWidth = 1.3f;
 constexpr float kCarHalfLength = 2.4f;
 // Extra sideways room kept from what hurts.
 constexpr float kMargin = 0.5f;
+// More room still from what moves unpredictably, units.
+constexpr float kUnsteadyRoom = 0.7f;
 // A wanted car is best met this share of the way out to where the two
 // would just miss: one corner clips it and the car drives on.
 constexpr float kGlanceShare = 0.6f;
 // Time between two looks along a plan, seconds.
 constexpr float kSampleStep = 0.1f;
+// Share of the full energy the car keeps before it goes for labels.
+constexpr float kSpareEnergyShare = 0.5f;
 // How far ahead in time the plan looks, seconds.
 constexpr float kHorizon = 3.0f;
 // A harmful meeting this soon on the best lane lifts the finger, seconds.
@@ -84,6 +88,7 @@ void Autopilot::resetRun() {
   askedThisDeath_ = false;
   fingerDown_ = false;
   coast_ = false;
+  blocked_ = false;
   coastFrames_ = 0;
   targetX_ = 0;
   lookTick_ = 0;
@@ -155,6 +160,15 @@ bool Autopilot::pressButtons(uint64_t frame) {
 LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed, float lastTarget,
                   float lateralSpeed) {
   LanePlan plan;
+  float nearestBlock = 1e30f;
+  for (const SeenThing& t : things) {
+    const float side = std::fabs(t.x - carX) - t.halfWidth - kCarHalfWidth;
+    if (t.cost > 0 && std::fabs(t.z) < t.halfLength + kCarHalfLength && side < kMargin && side < nearestBlock) {
+      nearestBlock = side;
+      plan.blocked = true;
+      plan.blockerX = t.x;
+    }
+  }
   float bestCost = 1e30f;
   float bestSoonestHit = 1e30f;  // of the chosen lane: when it still meets something harmful
   for (float x = -kRoadHalfWidth; x <= kRoadHalfWidth + 1e-3f; x += 0.5f) {
@@ -183,7 +197,7 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
       }
       // How near the two come sideways in that stretch, and for how long
       // they overlap, the car sliding from where it is toward x.
-      const float reachX = t.halfWidth + kCarHalfWidth + (t.cost > 0 ? kMargin : 0.0f);
+      const float reachX = t.halfWidth + kCarHalfWidth + (t.cost > 0 ? kMargin + t.room : 0.0f);
       float nearest = 1e30f, first = -1, overlap = 0;
       for (float tt = t0;; tt = std::min(tt + kSampleStep, t1)) {
         float carAt = carX + (x - carX) * std::min(1.0f, tt / std::max(moveTime, 1e-3f));
@@ -235,7 +249,9 @@ Autopilot::Autopilot(World& w, AutopilotOptions o) : world_(w), opts_(o) {
 LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
   auto* sm = StageManager::stageManager.get();
   vehicleController* car = sm ? sm->car() : nullptr;
-  const bool canAfford = car && car->energy >= 4.0f;
+  // A label costs a hit (or two, when the struck car is caught again):
+  // worth it only while the car has energy to spare.
+  const bool canAfford = car && car->energy >= std::max(4.0f, car->maxEnergy * kSpareEnergyShare);
   GameObject* root = sm ? sm->streamingRoot.get() : nullptr;
   const float dt = std::max(world_.time().deltaTime(), 1e-4f);
   std::vector<SeenThing> things;
@@ -258,8 +274,12 @@ LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
                     (npc->arithmetic == NPCCar::PLUS || npc->arithmetic == NPCCar::DOT);
         t.cost = good && canAfford ? -30.0f : 100.0f;
         t.glance = t.cost < 0;
+        // A struck car tumbles and slides where nobody can tell.
+        if (npc->crashed) t.room = kUnsteadyRoom;
       } else if (g->getComponent<CourseNPC>()) {
+        // People step out of the way slowly and cost the most.
         t.cost = 120.0f;
+        t.room = kUnsteadyRoom;
       } else if (auto* item = g->getComponent<ItemObject>()) {
         t.cost = item->itemType == ItemObject::SpeedUp ? -12.0f : -20.0f;
       } else if (g->getComponent<FractureObject>()) {
@@ -300,6 +320,8 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
     LanePlan plan = look(p.x, p.z, speed, lookAhead);
     targetX_ = plan.targetX;
     coast_ = plan.coast;
+    blocked_ = plan.blocked;
+    blockerX_ = plan.blockerX;
   }
 
   // The car goes sideways mostly by its heading: aim for the heading whose
@@ -320,8 +342,12 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
   float dragPx = turn / (2.0f * steerRate) * w / 1000.0f;
   dragPx = clamp(dragPx, -0.04f * w, 0.04f * w);
   // Too slow to turn (the turn rate follows the speed): the drag's own
-  // sideways push is all there is, so push toward the lane.
-  if (car->zVel < kTurnlessSpeed && std::fabs(err) > 0.5f) dragPx = (err > 0 ? 0.02f : -0.02f) * w;
+  // sideways push is all there is, so push off what is alongside, else
+  // toward the lane.
+  if (car->zVel < kTurnlessSpeed) {
+    if (blocked_) dragPx = (p.x >= blockerX_ ? 0.02f : -0.02f) * w;
+    else if (std::fabs(err) > 0.5f) dragPx = (err > 0 ? 0.02f : -0.02f) * w;
+  }
 
   // Finger up: no engine force, the car slows and straightens. Never for
   // long, and not when slow already: a standing car cannot steer away.

@@ -41,6 +41,7 @@ struct SeenThing {
   float vx, vz;                 // velocity, units/s
   float cost;                   // > 0 avoid, < 0 want
   bool glance = false;          // wanted, but hit off-centre so the car runs on past it
+  float room = 0;               // extra sideways room kept from it, units
 };
 
 // The plan for one look at the road: where to go, and whether to lift the
@@ -48,6 +49,8 @@ struct SeenThing {
 struct LanePlan {
   float targetX = 0;
   bool coast = false;
+  bool blocked = false;   // something that hurts is alongside the car now...
+  float blockerX = 0;     // ...at this x
 };
 
 // Picks the lane among candidates across the road by when each thing and the
@@ -98,6 +101,8 @@ class Autopilot {
   float targetX_ = 0;
   bool coast_ = false;
   int coastFrames_ = 0;      // frames coasted in a row
+  bool blocked_ = false;     // something that hurts alongside, at blockerX_
+  float blockerX_ = 0;
   int lookEvery_ = 2;        // frames between two looks at the road
   float lateralSpeed_ = 5;   // how fast it believes it can change lanes, units/s
   uint64_t lastPress_ = 0;

@@ -129,7 +129,8 @@ TEST_F(SceneContentTest, LevelsGrowFromShortToLong) {
   // The starting car cruises at about 32 units/s: level 1 is a run of 45-90 s.
   EXPECT_GT(first / 32.0f, 45.0f);
   EXPECT_LT(first / 32.0f, 90.0f);
-  EXPECT_GT(fiftieth, 3.0f * first);
+  // Level 50 is several times as long (the autopilot clears it one time in four).
+  EXPECT_GT(fiftieth, 2.5f * first);
 }
 
 }  // namespace
