@@ -62,9 +62,12 @@ constexpr float kSpareEnergyShare = 0.5f;
 constexpr float kHorizon = 3.0f;
 // A harmful meeting this soon on the best lane lifts the finger, seconds.
 constexpr float kCoastWithin = 0.7f;
+constexpr float kCoastForCrossingWithin = 1.6f;
 // No coasting below this speed (units/s), nor for longer than this (frames).
 constexpr float kCoastMinSpeed = 8.0f;
 constexpr int kCoastMaxFrames = 25;
+// What moves sideways faster than this crosses the road, units/s.
+constexpr float kCrossingSpeed = 2.0f;
 // Below this forward speed a drag hardly turns the car, units/s.
 constexpr float kTurnlessSpeed = 4.0f;
 
@@ -88,6 +91,7 @@ void Autopilot::resetRun() {
   askedThisDeath_ = false;
   fingerDown_ = false;
   coast_ = false;
+  waitForCrossing_ = false;
   blocked_ = false;
   coastFrames_ = 0;
   targetX_ = 0;
@@ -171,10 +175,12 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
   }
   float bestCost = 1e30f;
   float bestSoonestHit = 1e30f;  // of the chosen lane: when it still meets something harmful
+  bool bestHitCrosses = false;   // ...and whether that thing is crossing the road
   for (float x = -kRoadHalfWidth; x <= kRoadHalfWidth + 1e-3f; x += 0.5f) {
     // Moving costs a little, and so does changing one's mind.
     float cost = std::fabs(x - carX) * 0.4f + std::fabs(x - lastTarget) * 0.8f;
     float soonestHit = 1e30f;
+    bool hitCrosses = false;
     const float moveTime = std::fabs(x - carX) / lateralSpeed;
     for (const SeenThing& t : things) {
       // The stretch of time in which car and thing are level along the road
@@ -215,7 +221,10 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
       if (t.cost > 0) {
         // The longer the two stay in each other's way, the worse.
         cost += t.cost * urgency * (0.5f + std::min(overlap, 1.5f) + (reachX - nearest) / reachX);
-        soonestHit = std::min(soonestHit, first);
+        if (first < soonestHit) {
+          soonestHit = first;
+          hitCrosses = std::fabs(t.vx) > kCrossingSpeed;
+        }
       } else if (t.glance) {
         const float aim = kGlanceShare * reachX;
         cost += t.cost * urgency * std::max(0.0f, 1.0f - std::fabs(nearest - aim) / aim);
@@ -227,11 +236,16 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
       bestCost = cost;
       plan.targetX = x;
       bestSoonestHit = soonestHit;
+      bestHitCrosses = hitCrosses;
     }
   }
   // Even the best lane meets something soon: slow down and let it go. Not
   // when already in its way: then only steering gets out.
-  plan.coast = bestSoonestHit > kSampleStep && bestSoonestHit < kCoastWithin;
+  // Crossing traffic is waited for from further off: it will be gone if the
+  // car arrives a little later, and slowing takes time.
+  const float within = bestHitCrosses ? kCoastForCrossingWithin : kCoastWithin;
+  plan.coast = bestSoonestHit > kSampleStep && bestSoonestHit < within;
+  plan.waitForCrossing = plan.coast && bestHitCrosses;
   return plan;
 }
 
@@ -320,6 +334,7 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
     LanePlan plan = look(p.x, p.z, speed, lookAhead);
     targetX_ = plan.targetX;
     coast_ = plan.coast;
+    waitForCrossing_ = plan.waitForCrossing;
     blocked_ = plan.blocked;
     blockerX_ = plan.blockerX;
   }
@@ -351,7 +366,9 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
 
   // Finger up: no engine force, the car slows and straightens. Never for
   // long, and not when slow already: a standing car cannot steer away.
-  if (coast_ && speed > kCoastMinSpeed && coastFrames_ < kCoastMaxFrames) {
+  // Crossing traffic (a train, a car across the road) clears by itself:
+  // wait for it as long as it takes.
+  if (coast_ && (waitForCrossing_ || (speed > kCoastMinSpeed && coastFrames_ < kCoastMaxFrames))) {
     ++coastFrames_;
     fingerDown_ = false;
     return {false, {w * 0.5f, 200}};

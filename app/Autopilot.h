@@ -49,6 +49,7 @@ struct SeenThing {
 struct LanePlan {
   float targetX = 0;
   bool coast = false;
+  bool waitForCrossing = false;  // coasting for something that crosses the road
   bool blocked = false;   // something that hurts is alongside the car now...
   float blockerX = 0;     // ...at this x
 };
@@ -101,6 +102,7 @@ class Autopilot {
   float targetX_ = 0;
   bool coast_ = false;
   int coastFrames_ = 0;      // frames coasted in a row
+  bool waitForCrossing_ = false;
   bool blocked_ = false;     // something that hurts alongside, at blockerX_
   float blockerX_ = 0;
   int lookEvery_ = 2;        // frames between two looks at the road

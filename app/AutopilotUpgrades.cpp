@@ -1,5 +1,7 @@
 // The autopilot at the upgrade shop: before a run it spends its gold the way
-// a thrifty player does, the cheapest upgrade first, while the gold lasts.
+// a careful player does: on what keeps the car going (armour, power), the
+// cheapest first, and on bounty (longer, richer, harder levels) only once
+// those are full.
 #include <climits>
 
 #include "app/Autopilot.h"
@@ -21,7 +23,11 @@ bool Autopilot::pressUpgrade(UIManager* ui, uint64_t frame) {
 
   UIButton* cheapest = nullptr;
   int cheapestPrice = INT_MAX;
+  bool strengthLeft = false;  // an armour or power level still to buy
+  for (int i : {int{LevelUpManager::WEIGHT}, int{LevelUpManager::ENERGY}})
+    strengthLeft = strengthLeft || !shop->IsLeveUpMax(i);
   for (int i = 0; i < LevelUpManager::LEVELUP_COUNT; ++i) {
+    if (i == LevelUpManager::FISHES && strengthLeft) continue;
     if (i >= static_cast<int>(shop->levelUpButtons.size())) break;
     UIButton* b = shop->levelUpButtons[static_cast<size_t>(i)].get();
     if (!b || !b->interactable || !b->isActiveAndEnabled() || !b->gameObject()->activeInHierarchy()) continue;
