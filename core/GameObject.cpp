@@ -54,8 +54,25 @@ void GameObject::attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->go_ = this;
   raw->registerObject();
+  addOwnTypes(typeBitOf(*raw));
   components_.push_back(std::move(c));
   if (activeInHierarchy_) world_->onComponentCreated(raw);
+}
+
+void GameObject::addOwnTypes(uint64_t bits) {
+  ownTypes_ |= bits;
+  typesJoinParent();
+}
+
+void GameObject::typesJoinParent() {
+  // Every ancestor's belowTypes_ holds its children's bits, so the walk
+  // stops at the first one that already has them all.
+  const uint64_t bits = ownTypes_ | belowTypes_;
+  for (Transform* t = transform_.parent(); t; t = t->parent()) {
+    GameObject* g = t->gameObject();
+    if ((g->belowTypes_ & bits) == bits) break;
+    g->belowTypes_ |= bits;
+  }
 }
 
 void GameObject::setLayer(int layer) {
@@ -65,7 +82,14 @@ void GameObject::setLayer(int layer) {
 }
 
 void GameObject::addPoseListener(Component* c) {
-  if (std::find(poseListeners_.begin(), poseListeners_.end(), c) == poseListeners_.end()) poseListeners_.push_back(c);
+  if (std::find(poseListeners_.begin(), poseListeners_.end(), c) != poseListeners_.end()) return;
+  poseListeners_.push_back(c);
+  // A listener from another object can be destroyed without this one: the
+  // World keeps this list clean of it.
+  if (c->gameObject() != this && !hasForeignListener_) {
+    hasForeignListener_ = true;
+    world_->foreignListenerHosts_.push_back(rawRef());
+  }
 }
 
 void GameObject::removePoseListener(Component* c) {

@@ -5,6 +5,11 @@
 // Components are created (onCreate) when their object is first active in the
 // hierarchy: at once for an active object (also while cloning), at first
 // show for a hidden one. Destruction is deferred to the end of the frame.
+//
+// Finding components by type goes through componentCast (a remembered
+// dynamic_cast) and, below an object, through type masks (TypeMask.h): an
+// object keeps the type bits of its components and of its descendants, so a
+// search skips the subtrees that hold nothing of the type.
 #pragma once
 
 #include <memory>
@@ -12,6 +17,8 @@
 #include <vector>
 
 #include "core/Component.h"
+#include "core/ComponentCast.h"
+#include "core/TypeMask.h"
 #include "core/Layers.h"
 #include "core/Transform.h"
 
@@ -57,28 +64,29 @@ class GameObject : public Object {
   // The first component of type T (or derived) on this object, or null.
   template <class T>
   T* getComponent() const {
+    if (!(ownTypes_ & typeMaskOf<T>())) return nullptr;
+    return firstOwn<T>();
+  }
+  // The first component of type T on this object for which pred(T&) holds.
+  template <class T, class Pred>
+  T* findComponent(Pred&& pred) const {
+    if (!(ownTypes_ & typeMaskOf<T>())) return nullptr;
     for (auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentCast<T>(c.get()); t && pred(*t)) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-      if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (ownTypes_ & typeMaskOf<T>()) collectOwn<T>(out);
     return out;
   }
   // Self first, then descendants depth-first in child order. Hidden objects
   // are skipped (with their subtrees) unless includeHidden.
   template <class T>
   T* getComponentInChildren(bool includeHidden = false) const {
-    if (!includeHidden && !activeInHierarchy_) return nullptr;
-    if (auto* t = getComponent<T>()) return t;
-    for (int i = 0; i < transform_.childCount(); ++i)
-      if (auto* t = transform_.child(i)->gameObject()->getComponentInChildren<T>(includeHidden)) return t;
-    return nullptr;
+    return findBelow<T>(includeHidden, typeMaskOf<T>());
   }
   template <class T>
   std::vector<T*> getComponentsInChildren(bool includeHidden = false) const {
@@ -88,12 +96,7 @@ class GameObject : public Object {
   }
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeHidden) const {
-    if (!includeHidden && !activeInHierarchy_) return;
-    for (auto& c : components_)
-      if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (int i = 0; i < transform_.childCount(); ++i)
-      transform_.child(i)->gameObject()->collectInChildren<T>(out, includeHidden);
+    collectBelow<T>(out, includeHidden, typeMaskOf<T>());
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -107,6 +110,40 @@ class GameObject : public Object {
   friend class Transform;
   void attach(std::unique_ptr<Component> c);
   void refreshActive(bool parentActive);
+  // Type bits: a component arrived / this object went under a parent.
+  void addOwnTypes(uint64_t bits);
+  void typesJoinParent();
+
+  template <class T>
+  T* firstOwn() const {
+    for (auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = componentCast<T>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void collectOwn(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = componentCast<T>(c.get())) out.push_back(t);
+  }
+  template <class T>
+  T* findBelow(bool includeHidden, uint64_t mask) const {
+    if (!includeHidden && !activeInHierarchy_) return nullptr;
+    if (ownTypes_ & mask)
+      if (auto* t = firstOwn<T>()) return t;
+    if (belowTypes_ & mask)
+      for (Transform* k : transform_.children_)
+        if (auto* t = k->gameObject()->findBelow<T>(includeHidden, mask)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void collectBelow(std::vector<T*>& out, bool includeHidden, uint64_t mask) const {
+    if (!includeHidden && !activeInHierarchy_) return;
+    if (ownTypes_ & mask) collectOwn<T>(out);
+    if (belowTypes_ & mask)
+      for (Transform* k : transform_.children_) k->gameObject()->collectBelow<T>(out, includeHidden, mask);
+  }
 
   World* world_;
   std::string name_;
@@ -115,6 +152,11 @@ class GameObject : public Object {
   int layer_ = 0;
   std::vector<Component*> poseListeners_;
   int8_t poseMode_ = -1;  // queued pose change (see Transform::markDirty), -1 = none
+  bool hasForeignListener_ = false;  // a pose listener of another object is on the list
+  // Type bits (TypeMask.h) of this object's components and of everything
+  // below it; only ever added to, so they may claim more than is there.
+  uint64_t ownTypes_ = 0;
+  uint64_t belowTypes_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;

@@ -2,19 +2,10 @@
 
 namespace bv {
 
-std::vector<ObjectTable::Slot>& ObjectTable::slots() {
-  static std::vector<Slot> s(1);  // slot 0 stays null
-  return s;
-}
-
-std::vector<uint32_t>& ObjectTable::freeList() {
-  static std::vector<uint32_t> f;
-  return f;
-}
-
 RawRef ObjectTable::add(Object* o) {
-  auto& s = slots();
-  auto& f = freeList();
+  auto& s = slots_;
+  auto& f = freeList_;
+  if (s.empty()) s.push_back({});  // slot 0 stays null
   uint32_t i;
   if (!f.empty()) {
     i = f.back();
@@ -28,15 +19,15 @@ RawRef ObjectTable::add(Object* o) {
 }
 
 void ObjectTable::remove(RawRef r) {
-  auto& s = slots();
+  auto& s = slots_;
   if (r.slot == 0 || r.slot >= s.size() || s[r.slot].gen != r.gen) return;
   s[r.slot].obj = nullptr;
   // Generation 0 is never handed out, so a zeroed Ref can never match.
   if (++s[r.slot].gen == 0) s[r.slot].gen = 1;
-  freeList().push_back(r.slot);
+  freeList_.push_back(r.slot);
 }
 
-size_t ObjectTable::liveCount() { return slots().size() - 1 - freeList().size(); }
+size_t ObjectTable::liveCount() { return slots_.empty() ? 0 : slots_.size() - 1 - freeList_.size(); }
 
 Object::~Object() { unregisterObject(); }
 

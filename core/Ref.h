@@ -29,9 +29,8 @@ class ObjectTable {
   static RawRef add(Object* o);
   static void remove(RawRef r);
   static Object* get(RawRef r) {
-    auto& s = slots();
-    if (r.slot == 0 || r.slot >= s.size()) return nullptr;
-    const Slot& e = s[r.slot];
+    if (r.slot == 0 || r.slot >= slots_.size()) return nullptr;
+    const Slot& e = slots_[r.slot];
     return e.gen == r.gen ? e.obj : nullptr;
   }
   static size_t liveCount();
@@ -41,8 +40,10 @@ class ObjectTable {
     Object* obj = nullptr;
     uint32_t gen = 1;
   };
-  static std::vector<Slot>& slots();
-  static std::vector<uint32_t>& freeList();
+  // Constant-initialised (so usable from any static's constructor or
+  // destructor); slot 0 is put in by the first add and stays null.
+  static inline constinit std::vector<Slot> slots_;
+  static inline constinit std::vector<uint32_t> freeList_;
 };
 
 // Base of everything a Ref can point at. Copying never copies identity.

@@ -176,7 +176,10 @@ void Transform::setParent(Transform* p, bool keepWorldPose) {
   Vec3 ws = lossyScale();
   detachFromParent();
   parent_ = p;
-  if (p) p->children_.push_back(this);
+  if (p) {
+    p->children_.push_back(this);
+    owner_->typesJoinParent();
+  }
   if (keepWorldPose) {
     if (p) {
       Quat pr = p->rotation();

@@ -86,11 +86,14 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
       cc->go_ = o;
       cc->registerObject();
       map[key(sc->rawRef())] = cc->rawRef();
+      o->ownTypes_ |= typeBitOf(*cc);
       o->components_.push_back(std::move(cc));
     }
     std::vector<Transform*> kids = src.transform_.children_;
     for (Transform* k : kids)
       if (!k->gameObject()->destroyed_) self(self, *k->gameObject(), o);
+    // The copies below are complete: their bits go up into this one.
+    for (Transform* k : o->transform_.children_) o->belowTypes_ |= k->owner_->ownTypes_ | k->owner_->belowTypes_;
     return o;
   };
   GameObject* root = copy(copy, tpl, nullptr);
@@ -105,6 +108,7 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
   if (parent) {
     t.parent_ = parent;
     parent->children_.push_back(&t);
+    root->typesJoinParent();
   }
   if (pos) {
     t.dirty_ = true;
@@ -145,12 +149,15 @@ void World::destroy(GameObject* obj, float delay) {
   flag(flag, obj);
   pendingDestroy_.push_back(obj->rawRef());
   anyDestroyed_ = true;
+  anyObjectDestroyed_ = true;
 }
 
 void World::destroy(Component* c) {
   if (!c || c->destroyed_) return;
   c->destroyed_ = true;
   pendingDestroy_.push_back(c->rawRef());
+  // Its object stays: only that object's lists need compacting.
+  if (c->go_) lonelyOwners_.push_back(c->go_->rawRef());
   anyDestroyed_ = true;
 }
 
@@ -166,6 +173,7 @@ void World::onComponentCreated(Component* c) {
   if (m & kHookApp) appList_.push_back(c);
   c->inStartList_ = true;
   startList_.push_back(c);
+  startsDue_ = true;
   c->onCreate();
   if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) deliverEnable(c, true);
 }
@@ -173,6 +181,8 @@ void World::onComponentCreated(Component* c) {
 // onEnable and onDisable alternate: a component created inside a parent's
 // hook while the tree is being shown must not hear onEnable twice.
 void World::deliverEnable(Component* c, bool on) {
+  // Every way a created component becomes active and enabled passes here.
+  if (on && !c->started_) startsDue_ = true;
   if (c->enableDelivered_ == on) return;
   c->enableDelivered_ = on;
   if (on)
@@ -203,6 +213,10 @@ void World::deactivateTree(GameObject* o) {
 }
 
 void World::drainStarts() {
+  // Nothing was created, shown or enabled since the last pass: every entry
+  // still waits for its first show.
+  if (!startsDue_) return;
+  startsDue_ = false;
   bool any = false;
   for (size_t i = 0; i < startList_.size(); ++i) {
     Component* c = startList_[i];
@@ -212,7 +226,7 @@ void World::drainStarts() {
       any = true;
       continue;
     }
-    if (!c->isActiveAndEnabled()) continue;  // waits for its first show
+    if (!c->enabled_ || !c->go_ || !c->go_->activeInHierarchy_) continue;  // waits for its first show
     startList_[i] = nullptr;
     any = true;
     c->inStartList_ = false;
@@ -363,26 +377,44 @@ void World::destroyPending() {
   pendingDestroy_.clear();
   anyDestroyed_ = false;
   compactLists();
-  // Free components destroyed alone, then whole objects.
-  for (auto& o : objects_) {
-    if (o->destroyed_) continue;
+  // Free components destroyed alone (only their objects can hold any), then
+  // whole objects.
+  for (RawRef r : lonelyOwners_) {
+    auto* o = static_cast<GameObject*>(ObjectTable::get(r));
+    if (!o || o->destroyed_) continue;
     auto& cs = o->components_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
              cs.end());
   }
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
-                 objects_.end());
+  lonelyOwners_.clear();
+  if (anyObjectDestroyed_) {
+    anyObjectDestroyed_ = false;
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
+                   objects_.end());
+  }
 }
 
 void World::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->destroyed_; };
   for (auto* list : {&tickList_, &physicsList_, &lateList_, &appList_, &startList_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
-  for (auto& o : objects_) {
+  // A listener sits on its own object's list, or on a host that took a
+  // listener from elsewhere; an object going away takes its list with it.
+  auto compact = [&](GameObject* o) {
     auto& pl = o->poseListeners_;
     pl.erase(std::remove_if(pl.begin(), pl.end(), dead), pl.end());
+  };
+  for (RawRef r : lonelyOwners_)
+    if (auto* o = static_cast<GameObject*>(ObjectTable::get(r))) compact(o);
+  size_t live = 0;
+  for (size_t i = 0; i < foreignListenerHosts_.size(); ++i) {
+    auto* o = static_cast<GameObject*>(ObjectTable::get(foreignListenerHosts_[i]));
+    if (!o || o->destroyed_) continue;
+    compact(o);
+    foreignListenerHosts_[live++] = foreignListenerHosts_[i];
   }
+  foreignListenerHosts_.resize(live);
 }
 
 // ---- pose changes for the physics bridge ------------------------------------

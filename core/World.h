@@ -144,6 +144,8 @@ class World {
 
   Scheduler& scheduler() { return *scheduler_; }
   size_t routineCount() const;
+  // Objects waiting for a destroy(obj, delay) to fall due (read-only, for soak runs).
+  size_t delayedDestroyCount() const { return delayed_.size(); }
 
  private:
   friend class GameObject;
@@ -188,7 +190,14 @@ class World {
   std::vector<Delayed> delayed_;
   std::vector<RawRef> pendingDestroy_;
   std::vector<RawRef> poseQueue_;
+  // Objects that lost a component destroyed alone this frame.
+  std::vector<RawRef> lonelyOwners_;
+  // Objects holding a pose listener that lives on another object.
+  std::vector<RawRef> foreignListenerHosts_;
   bool anyDestroyed_ = false;
+  bool anyObjectDestroyed_ = false;
+  // Something may have become ready to start since the last start pass.
+  bool startsDue_ = false;
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_;

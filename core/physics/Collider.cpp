@@ -15,10 +15,9 @@ IPhysics* Collider::engine() const {
 }
 
 Rigidbody* Collider::findBody() const {
-  for (Transform* t = &transform(); t; t = t->parent()) {
-    for (auto* rb : t->gameObject()->getComponents<Rigidbody>())
-      if (rb->isActiveAndEnabled() && rb->bodyId()) return rb;
-  }
+  auto live = [](const Rigidbody& rb) { return rb.isActiveAndEnabled() && rb.bodyId() != 0; };
+  for (Transform* t = &transform(); t; t = t->parent())
+    if (Rigidbody* rb = t->gameObject()->findComponent<Rigidbody>(live)) return rb;
   return nullptr;
 }
 

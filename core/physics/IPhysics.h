@@ -188,6 +188,12 @@ class IPhysics {
   virtual void setBodyPose(BodyId b, Vec3 pos, Quat rot) = 0;  // teleport
   virtual Vec3 bodyPosition(BodyId b) const = 0;
   virtual Quat bodyRotation(BodyId b) const = 0;
+  // Both at once; false (and nothing written) for an unknown body.
+  virtual bool bodyPose(BodyId b, Vec3& pos, Quat& rot) const {
+    pos = bodyPosition(b);
+    rot = bodyRotation(b);
+    return true;
+  }
   virtual void setMass(BodyId b, float m) = 0;
   virtual float mass(BodyId b) const = 0;
   virtual void setDrag(BodyId b, float drag) = 0;

@@ -68,8 +68,11 @@ void forReceivers(Collider* col, uint32_t hook, Fn&& fn) {
 
 void PhysicsBridge::dispatchEvents() {
   // Copy: handlers may create or destroy colliders, which touches the engine.
-  std::vector<ContactEvent> contacts = physics_.contacts();
-  std::vector<TriggerEvent> triggers = physics_.triggers();
+  // The copies live in the bridge and keep their room from step to step.
+  std::vector<ContactEvent>& contacts = contactCopy_;
+  std::vector<TriggerEvent>& triggers = triggerCopy_;
+  contacts = physics_.contacts();
+  triggers = physics_.triggers();
   for (const ContactEvent& ev : contacts) {
     for (int side = 0; side < 2; ++side) {
       Collider* me = colliderFromCookie(side == 0 ? ev.userA : ev.userB);

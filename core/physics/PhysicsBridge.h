@@ -62,6 +62,8 @@ class PhysicsBridge {
   World& world_;
   IPhysics& physics_;
   std::vector<RawRef> bodies_;  // Rigidbody components with a live body
+  std::vector<ContactEvent> contactCopy_;  // the step's events, as dispatched
+  std::vector<TriggerEvent> triggerCopy_;
 };
 
 // The bridge of a component's world; null when the world has no physics.

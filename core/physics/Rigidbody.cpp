@@ -97,7 +97,9 @@ void Rigidbody::onPoseChanged(int mode) {
 void Rigidbody::pullPose() {
   IPhysics* e = engine();
   if (!e || !id_ || !inWorld_) return;
-  transform().setWorldPoseFromPhysics(e->bodyPosition(id_), e->bodyRotation(id_));
+  Vec3 p;
+  Quat q;
+  if (e->bodyPose(id_, p, q)) transform().setWorldPoseFromPhysics(p, q);
 }
 
 #define BV_FORWARD(field, value, call) \

@@ -16,8 +16,13 @@ void Camera::setClipPlanes(float nearUnits, float farUnits) {
 }
 
 Camera* Camera::main(World& w) {
-  for (Camera* c : w.findObjectsOfType<Camera>())
-    if (c->isMain && c->enabled()) return c;
+  // The first candidate in scene order, as findObjectsOfType lists them,
+  // without building the list: the renderer asks every frame.
+  auto candidate = [](const Camera& c) { return c.isMain && c.enabled(); };
+  for (auto& o : w.objects()) {
+    if (o->isDestroyed() || !o->activeInHierarchy()) continue;
+    if (Camera* c = o->findComponent<Camera>(candidate)) return c;
+  }
   return nullptr;
 }
 

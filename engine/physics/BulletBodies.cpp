@@ -203,6 +203,15 @@ Quat BulletPhysics::bodyRotation(BodyId id) const {
   return b ? toBv(bodyFrame(*b).getRotation()) : Quat{};
 }
 
+bool BulletPhysics::bodyPose(BodyId id, Vec3& pos, Quat& rot) const {
+  BodyRec* b = s_->body(id);
+  if (!b) return false;
+  const btTransform B = bodyFrame(*b);
+  pos = toBv(B.getOrigin());
+  rot = toBv(B.getRotation());
+  return true;
+}
+
 void BulletPhysics::setMass(BodyId id, float m) {
   BodyRec* b = s_->body(id);
   if (!b || !std::isfinite(m)) return;

@@ -1,6 +1,7 @@
 // The world: settings, the step and its events, counts.
 #include "engine/physics/BulletPhysics.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/PhysicsState.h"
@@ -68,6 +69,14 @@ void BulletPhysics::setLayerCollision(int a, int b, bool collide) {
 bool BulletPhysics::layerCollision(int a, int b) const { return s_->layersCollide(a, b); }
 
 void BulletPhysics::step(float dt) {
+  if (!timing_) return stepNow(dt);
+  const auto t0 = std::chrono::steady_clock::now();
+  stepNow(dt);
+  stepSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ++timedSteps_;
+}
+
+void BulletPhysics::stepNow(float dt) {
   State& s = *s_;
   s.contactEvents.clear();
   s.triggerEvents.clear();

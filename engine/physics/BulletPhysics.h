@@ -112,6 +112,7 @@ class BulletPhysics : public IPhysics {
   void setBodyPose(BodyId b, Vec3 pos, Quat rot) override;
   Vec3 bodyPosition(BodyId b) const override;
   Quat bodyRotation(BodyId b) const override;
+  bool bodyPose(BodyId b, Vec3& pos, Quat& rot) const override;
   void setMass(BodyId b, float m) override;
   float mass(BodyId b) const override;
   void setDrag(BodyId b, float drag) override;
@@ -164,8 +165,19 @@ class BulletPhysics : public IPhysics {
   int colliderCount() const override;
   int awakeBodyCount() const override;
 
+  // Wall time spent inside step(), summed while timing is on (off by
+  // default): benchmarks split a frame into the engine's step and the rest.
+  void setStepTiming(bool on) { timing_ = on; }
+  double stepSeconds() const { return stepSeconds_; }
+  uint64_t timedSteps() const { return timedSteps_; }
+
  private:
+  void stepNow(float dt);
+
   std::unique_ptr<phys::State> s_;
+  bool timing_ = false;
+  double stepSeconds_ = 0;
+  uint64_t timedSteps_ = 0;
 };
 
 // The physics the game runs on.

@@ -12,8 +12,10 @@ using namespace phys;
 namespace {
 
 struct Candidates : btBroadphaseRayCallback {
-  std::vector<const btCollisionObject*> objects;
-  Candidates(const btVector3& from, const btVector3& to) {
+  std::vector<const btCollisionObject*>& objects;
+  Candidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& buffer)
+      : objects(buffer) {
+    objects.clear();
     btVector3 dir = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
       m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -51,7 +53,7 @@ namespace phys {
 void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out) {
   // The broadphase needs a segment of some length; the exact test keeps q.length.
   btVector3 to = q.origin + q.dir * std::max(q.length, 1e-3f);
-  Candidates cand(q.origin, to);
+  Candidates cand(q.origin, to, s.rayScratch);
   s.broadphase->rayTest(q.origin, to, cand);
   auto test = [&](const ColliderRec& c) {
     if (!((q.layerMask >> c.desc.layer) & 1u)) return;
@@ -85,7 +87,8 @@ std::optional<RayHit> BulletPhysics::raycast(Vec3 origin, Vec3 dir, float maxDis
                                              bool hitTriggers) const {
   RayQuery q;
   if (!makeQuery(origin, dir, maxDistance, layerMask, hitTriggers, q)) return std::nullopt;
-  std::vector<RayHit> hits;
+  std::vector<RayHit>& hits = s_->hitScratch;
+  hits.clear();
   castRay(*s_, q, hits);
   if (hits.empty()) return std::nullopt;
   return *std::min_element(hits.begin(), hits.end(), lessHit);

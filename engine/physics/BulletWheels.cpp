@@ -71,7 +71,8 @@ bool probe(State& s, BodyRec& b, WheelRec& w, Contact& c) {
   q.length = d.suspensionDistance + d.radius;
   q.layerMask = s.layerRows[d.layer];
   q.excludeBody = b.id;
-  std::vector<RayHit> hits;
+  std::vector<RayHit>& hits = s.hitScratch;
+  hits.clear();
   castRay(s, q, hits);
   const RayHit* hit = nullptr;
   for (const RayHit& h : hits)

@@ -30,12 +30,74 @@ bool triggerLess(const TriggerPair& x, const TriggerPair& y) {
 
 bool sameTrigger(const TriggerPair& x, const TriggerPair& y) { return x.trigger == y.trigger && x.other == y.other; }
 
-struct AabbCandidates : btBroadphaseAabbCallback {
-  std::vector<const btCollisionObject*> objects;
-  bool process(const btBroadphaseProxy* p) override {
-    objects.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
-    return true;
+// Bounds are widened this much, so a shape that reaches its bounds' edge by
+// a rounding still finds its partner, m.
+constexpr btScalar kBoundsPad = 0.01f;
+
+// Objects longer than this along z are kept apart from the sorted ones, m.
+constexpr btScalar kLongSpan = 40.0f;
+
+bool boundsMeet(const WorldBounds& b, const btVector3& lo, const btVector3& hi) {
+  return b.lo.x() <= hi.x() && b.hi.x() >= lo.x() && b.lo.y() <= hi.y() && b.hi.y() >= lo.y() && b.lo.z() <= hi.z() &&
+         b.hi.z() >= lo.z();
+}
+
+// Every collision object in the world with the bounds its broadphase entry
+// holds (every move updates them: the step, teleports, re-seats), widened;
+// looked up by their near end along z (the road), the few long ones apart.
+// The pass over the colliders also lists the triggers to test.
+class BoundsIndex {
+ public:
+  explicit BoundsIndex(State& s) : s_(s) {}
+
+  void build() {
+    std::vector<WorldBounds>& all = s_.boundsScratch;
+    all.clear();
+    s_.longBounds.clear();
+    s_.boundsKeys.clear();
+    s_.triggerList.clear();
+    span_ = 0;
+    const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
+    auto add = [&](const btCollisionObject* o) {
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      if (!p) return;
+      WorldBounds b{p->m_aabbMin - pad, p->m_aabbMax + pad, o};
+      const btScalar span = b.hi.z() - b.lo.z();
+      if (!(span <= kLongSpan)) {
+        s_.longBounds.push_back(static_cast<uint32_t>(all.size()));
+      } else {
+        span_ = std::max(span_, span);
+        s_.boundsKeys.push_back({b.lo.z(), static_cast<uint32_t>(all.size())});
+      }
+      all.push_back(b);
+    };
+    for (auto& [id, c] : s_.colliders) {
+      if (!c->inWorld || (c->slot != Slot::Static && c->slot != Slot::Trigger)) continue;
+      add(c->object.get());
+      if (c->slot == Slot::Trigger) s_.triggerList.push_back(c.get());
+    }
+    if (s_.triggerList.empty()) return;  // nothing will be looked up
+    for (auto& [id, b] : s_.bodies)
+      if (b->inWorld) add(b->rb.get());
+    std::sort(s_.boundsKeys.begin(), s_.boundsKeys.end());
   }
+
+  // Calls fn(object) for every object whose bounds meet [lo, hi].
+  template <class Fn>
+  void meeting(const btVector3& lo, const btVector3& hi, Fn&& fn) const {
+    const std::vector<WorldBounds>& all = s_.boundsScratch;
+    for (uint32_t i : s_.longBounds)
+      if (boundsMeet(all[i], lo, hi)) fn(all[i].object);
+    // Anything that reaches lo.z starts at most span_ before it.
+    const auto& keys = s_.boundsKeys;
+    auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<btScalar, uint32_t>(lo.z() - span_, 0));
+    for (; it != keys.end() && it->first <= hi.z(); ++it)
+      if (boundsMeet(all[it->second], lo, hi)) fn(all[it->second].object);
+  }
+
+ private:
+  State& s_;
+  btScalar span_ = 0;
 };
 
 }  // namespace
@@ -94,11 +156,15 @@ void collectContacts(State& s) {
 }
 
 void collectTriggers(State& s) {
-  std::vector<TriggerPair> now;
-  AabbCandidates cand;
-  for (auto& [id, cp] : s.colliders) {
-    const ColliderRec& t = *cp;
-    if (t.slot != Slot::Trigger || !t.inWorld) continue;
+  std::vector<TriggerPair>& now = s.triggerScratch;
+  now.clear();
+  // Candidates by bounds from the index (a few dozen triggers against a few
+  // hundred objects); the exact test decides, and the result is sorted, so
+  // the order candidates come in does not matter.
+  BoundsIndex index(s);
+  index.build();
+  for (const ColliderRec* tp : s.triggerList) {
+    const ColliderRec& t = *tp;
     WorldShape ts = makeWorldShape(t.desc, t.object->getWorldTransform());
     auto consider = [&](const ColliderRec& o) {
       if (&o == &t) return;
@@ -113,9 +179,7 @@ void collectTriggers(State& s) {
     };
     btVector3 lo, hi;
     worldAabb(ts, lo, hi);
-    cand.objects.clear();
-    s.broadphase->aabbTest(lo, hi, cand);
-    for (const btCollisionObject* o : cand.objects) {
+    index.meeting(lo, hi, [&](const btCollisionObject* o) {
       switch (o->getUserIndex()) {
         case kBodyObject: {
           const auto* b = static_cast<const BodyRec*>(o->getUserPointer());
@@ -128,7 +192,7 @@ void collectTriggers(State& s) {
         case kTriggerObject: consider(*static_cast<const ColliderRec*>(o->getUserPointer())); break;
         default: break;
       }
-    }
+    });
   }
   std::sort(now.begin(), now.end(), triggerLess);
   now.erase(std::unique(now.begin(), now.end(), sameTrigger), now.end());
@@ -147,7 +211,7 @@ void collectTriggers(State& s) {
       ++j;
     }
   }
-  s.overlapping = std::move(now);
+  std::swap(s.overlapping, now);  // the old list is the next step's scratch
 }
 
 }  // namespace bv::phys

@@ -133,23 +133,6 @@ State::~State() {
   world.reset();
 }
 
-BodyRec* State::body(BodyId id) const {
-  auto it = bodies.find(id);
-  return it == bodies.end() ? nullptr : it->second.get();
-}
-ColliderRec* State::collider(ColliderId id) const {
-  auto it = colliders.find(id);
-  return it == colliders.end() ? nullptr : it->second.get();
-}
-JointRec* State::joint(JointId id) const {
-  auto it = joints.find(id);
-  return it == joints.end() ? nullptr : it->second.get();
-}
-WheelRec* State::wheel(WheelId id) const {
-  auto it = wheels.find(id);
-  return it == wheels.end() ? nullptr : it->second.get();
-}
-
 bool State::layersCollide(int a, int b) const {
   if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
   return (layerRows[a] >> b) & 1u;

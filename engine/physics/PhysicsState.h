@@ -2,7 +2,7 @@
 // implement BulletPhysics (bodies, colliders, joints, wheels, queries, events).
 //
 // Ownership: State owns the Bullet world and every record; a record owns its
-// native objects. Records are kept in ordered maps by id, so every loop over
+// native objects. Records are kept in id order (IdMap), so every loop over
 // them runs in id order and a run is repeatable. Ids are never reused.
 //
 // Frames: a body's own frame B is what the game sees. Bullet simulates the
@@ -22,9 +22,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/physics/IPhysics.h"
@@ -42,6 +43,49 @@ constexpr int kLayerCount = 32;
 constexpr float kLongRay = 1.0e6f;
 
 struct State;
+
+// Records by id, in id order: a sorted vector of (id, record). Ids only
+// grow, so a new record goes at the back; a lookup is a binary search over
+// contiguous memory and a loop walks it in id order. Records stay where they
+// are on the heap when others come and go.
+template <class Rec>
+class IdMap {
+ public:
+  using value_type = std::pair<uint32_t, std::unique_ptr<Rec>>;
+  using iterator = typename std::vector<value_type>::iterator;
+  using const_iterator = typename std::vector<value_type>::const_iterator;
+
+  iterator begin() { return v_.begin(); }
+  iterator end() { return v_.end(); }
+  const_iterator begin() const { return v_.begin(); }
+  const_iterator end() const { return v_.end(); }
+  size_t size() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+  void clear() { v_.clear(); }
+
+  Rec* get(uint32_t id) const {
+    auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
+    return it != v_.end() && it->first == id ? it->second.get() : nullptr;
+  }
+  void emplace(uint32_t id, std::unique_ptr<Rec> rec) {
+    if (v_.empty() || v_.back().first < id) {
+      v_.emplace_back(id, std::move(rec));
+      return;
+    }
+    auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
+    if (it != v_.end() && it->first == id) return;  // taken: keep the first, as a map would
+    v_.emplace(it, id, std::move(rec));
+  }
+  void erase(uint32_t id) {
+    auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
+    if (it == v_.end() || it->first != id) return;
+    std::unique_ptr<Rec> gone = std::move(it->second);  // freed once the list is whole again
+    v_.erase(it);
+  }
+
+ private:
+  std::vector<value_type> v_;
+};
 
 struct ColliderRec {
   ColliderId id = 0;
@@ -121,6 +165,12 @@ struct TriggerPair {
   ColliderId trigger = 0, other = 0;
   uint64_t userTrigger = 0, userOther = 0;
 };
+// A collision object in the world and bounds that hold it, for the trigger
+// tests of a step.
+struct WorldBounds {
+  btVector3 lo, hi;
+  const btCollisionObject* object = nullptr;
+};
 
 // btDiscreteDynamicsWorld that lets us tell its predictive (CCD) manifolds
 // from the real ones.
@@ -157,21 +207,30 @@ struct State {
   float contactOffset = 0.01f;
   uint32_t layerRows[kLayerCount];  // bit j of row i: layer i collides with j
 
-  std::map<BodyId, std::unique_ptr<BodyRec>> bodies;
-  std::map<ColliderId, std::unique_ptr<ColliderRec>> colliders;
-  std::map<JointId, std::unique_ptr<JointRec>> joints;
-  std::map<WheelId, std::unique_ptr<WheelRec>> wheels;
+  IdMap<BodyRec> bodies;
+  IdMap<ColliderRec> colliders;
+  IdMap<JointRec> joints;
+  IdMap<WheelRec> wheels;
   uint32_t nextBody = 1, nextCollider = 1, nextJoint = 1, nextWheel = 1;
 
   std::vector<ContactEvent> contactEvents;
   std::vector<TriggerEvent> triggerEvents;
   std::vector<ContactPair> touching;     // last step's touching pairs, sorted
   std::vector<TriggerPair> overlapping;  // last step's trigger overlaps, sorted
+  // Buffers the step's trigger tests reuse, so a step allocates nothing.
+  std::vector<TriggerPair> triggerScratch;
+  std::vector<WorldBounds> boundsScratch;
+  std::vector<uint32_t> longBounds;                         // into boundsScratch
+  std::vector<std::pair<btScalar, uint32_t>> boundsKeys;    // near z, index
+  std::vector<const ColliderRec*> triggerList;
+  // Buffers of the ray queries (which are const: nothing else changes).
+  mutable std::vector<const btCollisionObject*> rayScratch;
+  mutable std::vector<RayHit> hitScratch;
 
-  BodyRec* body(BodyId id) const;
-  ColliderRec* collider(ColliderId id) const;
-  JointRec* joint(JointId id) const;
-  WheelRec* wheel(WheelId id) const;
+  BodyRec* body(BodyId id) const { return bodies.get(id); }
+  ColliderRec* collider(ColliderId id) const { return colliders.get(id); }
+  JointRec* joint(JointId id) const { return joints.get(id); }
+  WheelRec* wheel(WheelId id) const { return wheels.get(id); }
   bool layersCollide(int a, int b) const;
   // Layers that collide with any layer in `bits`.
   uint32_t rowUnion(uint32_t bits) const;
