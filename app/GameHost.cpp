@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/store/DataDir.h"
+#include "engine/store/MemoryStore.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneData.h"
 
@@ -39,14 +40,15 @@ std::unique_ptr<GameHost> GameHost::create(const HostOptions& o, std::string& er
   }
 
   if (std::string e = DataDir::create(o.dataDir); !e.empty()) {
-    error = e;
-    exitCode = kBadArguments;
-    return nullptr;
+    // The player still gets a game; the SDKs keep their files in memory too.
+    h->store_ = std::make_unique<MemoryStore>();
+    h->storeMessage_ = "settings: " + e + "; progress will not be saved this session";
+  } else {
+    h->dataDir_ = o.dataDir;
+    SqliteStore::OpenResult opened = SqliteStore::open(DataDir::settingsPath(o.dataDir));
+    h->store_ = std::move(opened.store);
+    h->storeMessage_ = opened.message;
   }
-  h->dataDir_ = o.dataDir;
-  SqliteStore::OpenResult opened = SqliteStore::open(DataDir::settingsPath(o.dataDir));
-  h->store_ = std::move(opened.store);
-  h->storeMessage_ = opened.message;
 
   // The mediation SDK here is our simulator, which takes any key; a real
   // SDK's key is the player's own setting (the environment), never ours.
@@ -57,7 +59,7 @@ std::unique_ptr<GameHost> GameHost::create(const HostOptions& o, std::string& er
   s.physics = h->physics_.get();
   s.store = h->store_.get();
   h->world_ = std::make_unique<World>(s);
-  h->sdk_ = std::make_unique<SdkSet>(o.dataDir, h->world_->mainQueue(), sdkOpts);
+  h->sdk_ = std::make_unique<SdkSet>(h->dataDir_, h->world_->mainQueue(), sdkOpts);
   if (o.fixedClock) {
     // The clock starts where asked (or now) and then follows the frames, so
     // a headless run reads the same times again when it is replayed.

@@ -4,6 +4,8 @@
 //
 // Ownership: the host owns physics, the store, the SDKs and the World, and
 // destroys the World first so that destruction hooks still reach the rest.
+// A data directory that cannot be made is no reason to refuse a game: the
+// host then runs on a memory store and says once that progress is not saved.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@ namespace bv {
 struct SceneData;
 
 struct HostOptions {
-  std::string dataDir;       // where settings.db and the other files live
+  std::string dataDir;       // where settings.db and the other files live (made if missing)
   std::string scenePath;     // empty: the shipped game scene
   std::string adsSpec;       // the simulated ad SDK's settings text
   uint64_t adSeed = 1;
@@ -35,6 +37,8 @@ class GameHost {
  public:
   // Builds everything; on failure returns null with one line in `error` and
   // the process exit code in `exitCode` (2 bad options, 3 bad scene data).
+  // A store or data directory that cannot be used is not a failure: see
+  // storeMessage().
   static std::unique_ptr<GameHost> create(const HostOptions& o, std::string& error, int& exitCode);
   ~GameHost();
 
@@ -43,6 +47,7 @@ class GameHost {
   ISettingsStore& store() { return *store_; }
   HeadlessDriver& driver() { return *driver_; }
   const SceneData& scene() const { return *scene_; }
+  // Empty when the data directory could not be made (nothing is written then).
   const std::string& dataDir() const { return dataDir_; }
   // One line about the store when it had to be moved aside or runs in memory.
   const std::string& storeMessage() const { return storeMessage_; }
@@ -56,7 +61,7 @@ class GameHost {
  private:
   GameHost() = default;
   std::unique_ptr<IPhysics> physics_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ISettingsStore> store_;  // SQLite, or memory when there is no data directory
   std::unique_ptr<World> world_;
   std::unique_ptr<SdkSet> sdk_;
   std::unique_ptr<HeadlessDriver> driver_;

@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/GameHost.h"
 #include "app/PlaySession.h"
+#include "app/ScratchDataDir.h"
 #include "app/WindowPlay.h"
 #include "engine/store/DataDir.h"
 
@@ -28,6 +29,7 @@ struct PlayArgs {
   int64_t seed = -1;
   double maxSeconds = 600;
   std::string continueChoice = "ad";
+  std::string upgrades = "none";
   std::string ads;
   std::string scene;
   bool json = false;
@@ -37,6 +39,9 @@ struct PlayArgs {
   int64_t frames = -1;
   std::string screenshotAt;
   std::string screenshotDir;
+  bool noSound = false;
+  bool stats = false;
+  std::string tour;
   bool trace = false;
 };
 
@@ -48,11 +53,11 @@ bool parseContinue(const std::string& s, ContinueChoice& c) {
   return true;
 }
 
-// Resolves and creates the data directory; an error line on failure.
+// Chooses the data directory; an error line when none can be named. The
+// host makes it, and plays on without saving when it cannot.
 std::string dataDirFor(const CommandLine& cli, std::string& path) {
   const DataDir dir = DataDir::choose(cli.dataDir);
   if (!dir.ok()) return dir.error;
-  if (std::string e = DataDir::create(dir.path); !e.empty()) return e;
   path = dir.path;
   return {};
 }
@@ -63,6 +68,11 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
     err << "brisvane: --continue must be ad, gold or none, got '" << a.continueChoice << "'\n";
     return kBadArguments;
   }
+  if (a.upgrades != "none" && a.upgrades != "auto") {
+    err << "brisvane: --upgrades must be none or auto, got '" << a.upgrades << "'\n";
+    return kBadArguments;
+  }
+  so.pilot.autoUpgrade = a.upgrades == "auto";
   if (a.runs < 1) {
     err << "brisvane: --runs must be at least 1, got " << a.runs << "\n";
     return kBadArguments;
@@ -77,6 +87,10 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
   }
   if (!a.record.empty() && !a.headless) {
     err << "brisvane: --record needs --headless\n";
+    return kBadArguments;
+  }
+  if (a.headless && (!a.tour.empty() || a.stats)) {
+    err << "brisvane: " << (a.tour.empty() ? "--stats" : "--tour") << " needs the window (leave out --headless)\n";
     return kBadArguments;
   }
   HostOptions ho;
@@ -121,6 +135,9 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
   wa.screenshotAt = a.screenshotAt;
   wa.screenshotDir = a.screenshotDir;
   wa.autopilot = a.autopilot;
+  wa.sound = !a.noSound;
+  wa.stats = a.stats;
+  wa.tourDir = a.tour;
   return playInWindow(*host, so, wa, out, err);
 }
 
@@ -131,10 +148,18 @@ int runReplay(const CommandLine& cli, const std::string& file, bool json, std::o
     err << "brisvane: " << error << "\n";
     return kBadArguments;
   }
+  // A replay rewrites the store with the recording's: never the player's
+  // own unless --data names a directory.
   HostOptions ho;
-  if (std::string e = dataDirFor(cli, ho.dataDir); !e.empty()) {
-    err << "brisvane: " << e << "\n";
-    return kBadArguments;
+  ScratchDataDir scratch;
+  if (cli.dataDir) {
+    if (std::string e = dataDirFor(cli, ho.dataDir); !e.empty()) {
+      err << "brisvane: " << e << "\n";
+      return kBadArguments;
+    }
+  } else {
+    if (!scratch.make("replay", err)) return 1;
+    ho.dataDir = scratch.path();
   }
   ho.adsSpec = rec.adsSpec;
   ho.fixedClock = true;
@@ -188,6 +213,8 @@ void registerPlayCommand(CLI::App& app, CommandLine& cli) {
       ->check(CLI::PositiveNumber);
   play->add_option("--continue", a->continueChoice, "The autopilot's answer on the save-me panel: ad, gold or none")
       ->check(CLI::IsMember({"ad", "gold", "none"}));
+  play->add_option("--upgrades", a->upgrades, "auto: the autopilot spends its gold on upgrades before each run (default none)")
+      ->check(CLI::IsMember({"none", "auto"}));
   play->add_option("--ads", a->ads, "The simulated ad SDK: fill=..,latency=..,loadfail=..,watch=..,order=..");
   play->add_option("--scene", a->scene, "Another scene data file")->check(CLI::ExistingFile);
   play->add_flag("--json", a->json, "One JSON object per run");
@@ -197,6 +224,12 @@ void registerPlayCommand(CLI::App& app, CommandLine& cli) {
   play->add_option("--frames", a->frames, "Stop after N frames (window)")->check(CLI::PositiveNumber);
   play->add_option("--screenshot-at", a->screenshotAt, "Frames to capture, F1,F2,... (window)");
   play->add_option("--screenshot-dir", a->screenshotDir, "Where --screenshot-at writes (window)");
+  play->add_flag("--no-sound", a->noSound, "Play silently: no sound device is opened (window)");
+  play->add_flag("--stats", a->stats,
+                 "Run uncapped and print the median and p99 frame time and the fps at exit (window)");
+  play->add_option("--tour", a->tour,
+                   "Walk every panel, saving one picture of each into DIR; exits 1 if a panel never showed "
+                   "(window; plays into the data directory, so give it a scratch --data)");
   play->add_flag("--trace", a->trace, "The autopilot says what it sees, twice a second (standard error)");
   play->callback([&cli, a] {
     cli.run = [&cli, a](std::ostream& out, std::ostream& err) { return runPlay(cli, *a, out, err); };

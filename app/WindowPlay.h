@@ -17,6 +17,9 @@ struct WindowArgs {
   std::string screenshotAt;   // "F1,F2,..."
   std::string screenshotDir;
   bool autopilot = false;
+  bool sound = true;        // false: no audio device (--no-sound)
+  bool stats = false;       // print the frame-time summary at exit
+  std::string tourDir;      // non-empty: walk every panel, one picture each, into this directory
 };
 
 int playInWindow(GameHost& host, const SessionOptions& so, const WindowArgs& wa, std::ostream& out,

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <string>
 
+#include "app/BalanceCommand.h"
 #include "app/CommandLine.h"
 #include "app/PlayCommand.h"
 #include "app/SettingsCommand.h"
+#include "app/SoakCommand.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
 
   bv::registerSettingsCommand(app, cli);
   bv::registerPlayCommand(app, cli);
+  bv::registerSoakCommand(app, cli);
+  bv::registerBalanceCommand(app, cli);
 
   try {
     app.parse(argc, argv);

@@ -131,6 +131,7 @@ struct RoadScene {
     panel->anchorMin = {0, 0};
     panel->anchorMax = {1, 1};
     panel->size = {0, 0};
+    panel->color.a = 0;  // a clear frame: the HUD's texts and buttons draw, not a white sheet
     GameObject* score = w.createObject("score", &hud->transform());
     auto* st = score->addComponent<UIText>();
     st->anchorMin = st->anchorMax = {0.5f, 1};

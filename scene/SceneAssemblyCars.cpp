@@ -84,6 +84,10 @@ GameObject* SceneAssembly::makeCar(const CarData& c, Transform* parent) {
     GameObject* wo = w_.createObject(name, ct);
     wo->transform().setLocalPosition({x, wd.y, z});
     addMesh(*wo, wheelMesh, wd.material);
+    // Carried by the body, so every copy of the body (the display cars of
+    // the garage and the present box) has its wheels; the rig moves them
+    // into its own wheel root when the car is built.
+    if (v->vehicleBody) wo->transform().setParent(&v->vehicleBody->transform(), true);
     return wo;
   };
   v->wheelLeftFront = wheelAt("wheelLF", -wd.x, wd.front);

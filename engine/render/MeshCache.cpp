@@ -19,6 +19,7 @@ void MeshCache::release(Entry& e) {
   if (e.vbo) glDeleteBuffers(1, &e.vbo);
   if (e.ibo) glDeleteBuffers(1, &e.ibo);
   e.vao = e.vbo = e.ibo = 0;
+  e.instancesFrom = 0;
 }
 
 const MeshCache::Entry* MeshCache::get(const std::shared_ptr<Mesh>& m) {

@@ -33,6 +33,7 @@ class MeshCache {
     GLsizei indexCount = 0;
     Bounds bounds;    // the mesh's local bounds at upload
     uint32_t id = 0;  // small number for sort keys, unique among live entries
+    GLuint instancesFrom = 0;  // the instance buffer the array's per-instance attributes read (0: none yet)
   };
 
   MeshCache() = default;

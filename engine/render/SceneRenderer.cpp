@@ -40,9 +40,14 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uCamPos;
+uniform vec3 uCamForward;
 uniform float uFogDensity;
 out vec4 vColor;
-out float vFog;  // fog distance x density, interpolated (cheaper than per-pixel lengths)
+// Fog: view depth x density. Depth is affine in the position, so it
+// interpolates exactly even across the huge ground triangles (a distance,
+// or a depth clamped at the vertices, would not); only the square of it is
+// used, and what is drawn lies in front of the camera.
+out float vFog;
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 w = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
@@ -54,7 +59,7 @@ void main() {
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec4 albedo = aColor * iColor;
   vColor = vec4(albedo.rgb * (ambient + uLightColor * diffuse) + iEmission.rgb * iEmission.a, albedo.a);
-  vFog = length(w - uCamPos) * uFogDensity;
+  vFog = dot(w - uCamPos, uCamForward) * uFogDensity;
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
@@ -76,49 +81,60 @@ const char* kDynVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamForward;
+uniform float uFogDensity;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vWorld;
-flat out int vMode;
+out float vFog;  // view depth x density, as for meshes
 void main() {
   vUv = aUv;
   vColor = aColor;
-  vWorld = aPos;
-  vMode = int(aMode + 0.5);
+  vFog = dot(aPos - uCamPos, uCamForward) * uFogDensity;
   gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
-const char* kDynFs = R"(#version 330 core
+// One program per kind of effect (the prefix defines KIND): a software
+// rasteriser runs every branch of a shader for every pixel, so a trail
+// would pay for the labels' texture lookups. Blended only and never writing
+// depth, so a see-through pixel needs no discard (which would keep the
+// rasteriser from testing depth early).
+const char* kDynFsBody = R"(
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vWorld;
-flat in int vMode;
+in float vFog;
 uniform sampler2D uFont;
-uniform vec3 uCamPos;
 uniform float uFogDensity;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (vMode == 1) {
-    float r = length(vUv * 2.0 - 1.0);
-    c.a *= 1.0 - smoothstep(0.45, 1.0, r);
-  } else if (vMode == 2) {
-    c.a *= texture(uFont, vUv).r;
-  }
-  if (c.a <= 0.004) discard;
-  if (uFogDensity > 0.0) {
-    float d = length(vWorld - uCamPos) * uFogDensity;
-    c.rgb = mix(uFogColor, c.rgb, exp(-d * d));
-  }
+#if KIND == 1
+  float r = length(vUv * 2.0 - 1.0);
+  c.a *= 1.0 - smoothstep(0.45, 1.0, r);
+#elif KIND == 2
+  c.a *= texture(uFont, vUv).r;
+#endif
+  if (uFogDensity > 0.0) c.rgb = mix(uFogColor, c.rgb, exp(-vFog * vFog));
   fragColor = c;
 }
 )";
 
 constexpr uint64_t kTransparentBit = 1ull << 63;
+// Opaque sort keys: band (4 bits), mesh id (27 bits), mirrored (1), depth (31).
+constexpr int kBandShift = 59;
+constexpr uint32_t kMeshIdMask = (1u << 27) - 1;
+
+// The distance band of a view depth: 0 up to 12 units, then one per
+// doubling (12, 24, 48, ...), the last one open. Anything whose centre lies
+// beyond the far plane (the ground, a long road) is drawn last.
+uint32_t depthBand(float depth) {
+  uint32_t band = 0;
+  for (float edge = 12.0f; depth >= edge && band < 15; edge *= 2.0f) ++band;
+  return band;
+}
 
 uint32_t floatBits(float f) {
   uint32_t u;
@@ -143,23 +159,31 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::init() {
   if (!meshShader_.build("mesh", kMeshVs, kMeshFs)) return error_ = meshShader_.error(), false;
-  if (!dynShader_.build("effects", kDynVs, kDynFs)) return error_ = dynShader_.error(), false;
+  static const char* const kKindNames[kDynKinds] = {"trails", "particles", "labels"};
+  for (int k = 0; k < kDynKinds; ++k) {
+    DynProgram& d = dynPrograms_[k];
+    const std::string fs = "#version 330 core\n#define KIND " + std::to_string(k) + "\n" + kDynFsBody;
+    if (!d.shader.build(kKindNames[k], kDynVs, fs.c_str())) return error_ = d.shader.error(), false;
+    const GLuint id = d.shader.id();
+    d.viewProj = glGetUniformLocation(id, "uViewProj");
+    d.cam = glGetUniformLocation(id, "uCamPos");
+    d.camForward = glGetUniformLocation(id, "uCamForward");
+    d.fogDensity = glGetUniformLocation(id, "uFogDensity");
+    d.fogColor = glGetUniformLocation(id, "uFogColor");
+    d.font = glGetUniformLocation(id, "uFont");
+  }
   const GLuint m = meshShader_.id();
   uMeshViewProj_ = glGetUniformLocation(m, "uViewProj");
   uMeshCam_ = glGetUniformLocation(m, "uCamPos");
+  uMeshCamForward_ = glGetUniformLocation(m, "uCamForward");
   uMeshFogDensity_ = glGetUniformLocation(m, "uFogDensity");
   uMeshFogColor_ = glGetUniformLocation(m, "uFogColor");
   uMeshLight_ = glGetUniformLocation(m, "uLightDir");
   uMeshLightColor_ = glGetUniformLocation(m, "uLightColor");
   uMeshSky_ = glGetUniformLocation(m, "uAmbientSky");
   uMeshGround_ = glGetUniformLocation(m, "uAmbientGround");
-  const GLuint d = dynShader_.id();
-  uDynViewProj_ = glGetUniformLocation(d, "uViewProj");
-  uDynCam_ = glGetUniformLocation(d, "uCamPos");
-  uDynFogDensity_ = glGetUniformLocation(d, "uFogDensity");
-  uDynFogColor_ = glGetUniformLocation(d, "uFogColor");
-  uDynFont_ = glGetUniformLocation(d, "uFont");
 
+  baseInstance_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
   glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
@@ -172,8 +196,6 @@ bool SceneRenderer::init() {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, uv)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, color)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, mode)));
   glBindVertexArray(0);
   return true;
 }
@@ -205,58 +227,86 @@ void SceneRenderer::addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, V
   const bool transparent = mat && mat->transparent;
   // A mirroring scale turns the winding around.
   const bool mirrored = s.x * s.y * s.z < 0;
-  // Opaque: grouped by mesh (one draw call each), near to far inside a
-  // group so the depth test rejects hidden pixels early. Transparent: far
-  // to near across everything.
-  const uint32_t depthBits = floatBits(std::max(0.0f, view.transformPoint(center).z)) >> 1;
+  // Opaque: near to far by bands of distance, by mesh inside a band (one
+  // draw call each), near to far inside that, so the depth test rejects
+  // hidden pixels before they are shaded. Transparent: far to near across
+  // everything.
+  const float depth = std::max(0.0f, view.transformPoint(center).z);
+  const uint32_t depthBits = floatBits(depth) >> 1;
   uint64_t key;
-  if (transparent) key = kTransparentBit | (static_cast<uint64_t>(0x7FFFFFFFu - depthBits) << 1);
-  else key = (static_cast<uint64_t>(e->id & 0x7FFFFFFFu) << 32) | (mirrored ? 1ull << 31 : 0) | depthBits;
+  if (transparent)
+    key = kTransparentBit | (static_cast<uint64_t>(0x7FFFFFFFu - depthBits) << 1);
+  else
+    key = (static_cast<uint64_t>(depthBand(depth)) << kBandShift) |
+          (static_cast<uint64_t>(e->id & kMeshIdMask) << 32) | (mirrored ? 1ull << 31 : 0) | depthBits;
   items_.push_back({key, static_cast<uint32_t>(instances_.size()), e, mirrored});
   instances_.push_back(in);
 }
 
-void SceneRenderer::drawItems(size_t from, size_t to) {
+void SceneRenderer::bindInstances(const MeshCache::Entry& e, size_t firstInstance) {
+  if (baseInstance_ && e.instancesFrom == instanceVbo_) return;
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const size_t base = baseInstance_ ? 0 : firstInstance * sizeof(Instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  auto attrib = [&](GLuint loc, GLint n, size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+    glVertexAttribDivisor(loc, 1);
+  };
+  attrib(3, 4, offsetof(Instance, row));
+  attrib(4, 4, offsetof(Instance, row) + 4 * sizeof(float));
+  attrib(5, 4, offsetof(Instance, row) + 8 * sizeof(float));
+  attrib(6, 3, offsetof(Instance, invScaleSq));
+  attrib(7, 4, offsetof(Instance, color));
+  attrib(8, 4, offsetof(Instance, emission));
+  // The cache hands out entries as const; which buffer their array reads is
+  // this renderer's bookkeeping.
+  const_cast<MeshCache::Entry&>(e).instancesFrom = baseInstance_ ? instanceVbo_ : 0;
+}
+
+void SceneRenderer::drawItems(size_t from, size_t to) {
   size_t i = from;
+  GLuint boundVao = 0;
+  bool mirroredFace = false;
+  glFrontFace(GL_CW);
   while (i < to) {
     size_t j = i + 1;
     while (j < to && items_[j].mesh == items_[i].mesh && items_[j].mirrored == items_[i].mirrored) ++j;
     const MeshCache::Entry* e = items_[i].mesh;
-    glBindVertexArray(e->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const size_t base = i * sizeof(Instance);
-    auto attrib = [&](GLuint loc, GLint n, size_t offset) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
-      glVertexAttribDivisor(loc, 1);
-    };
-    attrib(3, 4, offsetof(Instance, row));
-    attrib(4, 4, offsetof(Instance, row) + 4 * sizeof(float));
-    attrib(5, 4, offsetof(Instance, row) + 8 * sizeof(float));
-    attrib(6, 3, offsetof(Instance, invScaleSq));
-    attrib(7, 4, offsetof(Instance, color));
-    attrib(8, 4, offsetof(Instance, emission));
-    glFrontFace(items_[i].mirrored ? GL_CCW : GL_CW);
-    glDrawElementsInstanced(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+    if (e->vao != boundVao) {
+      glBindVertexArray(e->vao);
+      boundVao = e->vao;
+    }
+    bindInstances(*e, i);
+    if (items_[i].mirrored != mirroredFace) {
+      mirroredFace = items_[i].mirrored;
+      glFrontFace(mirroredFace ? GL_CCW : GL_CW);
+    }
+    const auto count = static_cast<GLsizei>(j - i);
+    if (baseInstance_)
+      glDrawElementsInstancedBaseInstance(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr, count,
+                                          static_cast<GLuint>(i));
+    else
+      glDrawElementsInstanced(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++stats_.drawCalls;
+    stats_.triangles += e->indexCount / 3 * static_cast<int>(j - i);
     i = j;
   }
   glFrontFace(GL_CW);
 }
 
-void SceneRenderer::pushVertex(Vec3 p, float u, float v, const Color& c, float mode) {
-  dyn_.push_back({{p.x, p.y, p.z}, {u, v}, {c.r, c.g, c.b, c.a}, mode});
+void SceneRenderer::pushVertex(Vec3 p, float u, float v, const Color& c) {
+  dyn_.push_back({{p.x, p.y, p.z}, {u, v}, {c.r, c.g, c.b, c.a}});
 }
 
-void SceneRenderer::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col, float mode) {
+void SceneRenderer::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col) {
   // a b c d counter-clockwise from bottom-left; both faces are drawn (no culling here).
-  pushVertex(a, uv[0], uv[3], col, mode);
-  pushVertex(b, uv[2], uv[3], col, mode);
-  pushVertex(c, uv[2], uv[1], col, mode);
-  pushVertex(a, uv[0], uv[3], col, mode);
-  pushVertex(c, uv[2], uv[1], col, mode);
-  pushVertex(d, uv[0], uv[1], col, mode);
+  pushVertex(a, uv[0], uv[3], col);
+  pushVertex(b, uv[2], uv[3], col);
+  pushVertex(c, uv[2], uv[1], col);
+  pushVertex(a, uv[0], uv[3], col);
+  pushVertex(c, uv[2], uv[1], col);
+  pushVertex(d, uv[0], uv[1], col);
 }
 
 void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) {
@@ -285,12 +335,12 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
                     lerpUnclamped(t->startColor.b, t->endColor.b, a), lerpUnclamped(t->startColor.a, t->endColor.a, a)};
       const Vec3 l = p - side * half, r = p + side * half;
       if (i > 0) {
-        pushVertex(prevL, 0, 0, prevC, 0);
-        pushVertex(prevR, 1, 0, prevC, 0);
-        pushVertex(r, 1, 1, c, 0);
-        pushVertex(prevL, 0, 0, prevC, 0);
-        pushVertex(r, 1, 1, c, 0);
-        pushVertex(l, 0, 1, c, 0);
+        pushVertex(prevL, 0, 0, prevC);
+        pushVertex(prevR, 1, 0, prevC);
+        pushVertex(r, 1, 1, c);
+        pushVertex(prevL, 0, 0, prevC);
+        pushVertex(r, 1, 1, c);
+        pushVertex(l, 0, 1, c);
       }
       prevL = l, prevR = r, prevC = c;
     }
@@ -306,14 +356,26 @@ void SceneRenderer::buildParticles(const SceneWalk& walk, const ParticleSim& sim
     for (const ParticleSim::Particle& p : sim.particlesOf(*e)) {
       Color c = e->color;
       c.a = clamp01(c.a) * clamp01(1.0f - p.age / life);
-      quad(p.pos - rx - uy, p.pos + rx - uy, p.pos + rx + uy, p.pos - rx + uy, kUv, c, 1);
+      quad(p.pos - rx - uy, p.pos + rx - uy, p.pos + rx + uy, p.pos - rx + uy, kUv, c);
     }
   }
 }
 
-void SceneRenderer::buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camRight, Vec3 camUp) {
-  for (const TextLabel3D* l : walk.labels) {
-    if (!l->isDrawn()) continue;
+void SceneRenderer::buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camPos, Vec3 camForward, Vec3 camRight,
+                                Vec3 camUp) {
+  // Far ones first: drawn over the scene, a near label covers a far one.
+  labelOrder_.clear();
+  for (const TextLabel3D* l : walk.labels)
+    if (l->isDrawn())
+      labelOrder_.push_back({l, dot(l->transform().position() - camPos, camForward),
+                             static_cast<uint32_t>(labelOrder_.size())});
+  // Equal depths keep the walk's order (a plain sort allocates nothing).
+  std::sort(labelOrder_.begin(), labelOrder_.end(), [](const LabelAt& a, const LabelAt& b) {
+    return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+  });
+  for (const LabelAt& at : labelOrder_) {
+    const TextLabel3D* l = at.label;
+    if (at.depth <= 0) continue;  // behind the camera
     const std::string& s = l->text();
     const Transform& t = l->transform();
     const Vec3 ls = t.lossyScale();
@@ -358,7 +420,7 @@ void SceneRenderer::buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 cam
           const float y1 = lineTop, y0 = lineTop - g.height;
           auto P = [&](float x, float y) { return origin + right * (x * k) + up * (y * k); };
           const float uv[4] = {g.u0, g.v0, g.u1, g.v1};
-          quad(P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), uv, col, 2);
+          quad(P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1), uv, col);
         }
         pen += g.advance;
         prev = c;
@@ -432,9 +494,10 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   dyn_.clear();
   buildTrails(walk, w.time().time(), camPos);
   const size_t trailEnd = dyn_.size();
-  const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up();
+  const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up(), camForward = camRot * Vec3::forward();
   buildParticles(walk, particles, camRight, camUp);
-  buildLabels(walk, font, camRight, camUp);
+  const size_t particleEnd = dyn_.size();
+  buildLabels(walk, font, camPos, camForward, camRight, camUp);
   const size_t labelEnd = dyn_.size();
   stats_.dynamicVertices = static_cast<int>(labelEnd);
   if (labelEnd) {
@@ -459,6 +522,7 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   glUseProgram(meshShader_.id());
   glUniformMatrix4fv(uMeshViewProj_, 1, GL_FALSE, viewProj.m);
   glUniform3f(uMeshCam_, camPos.x, camPos.y, camPos.z);
+  glUniform3f(uMeshCamForward_, camForward.x, camForward.y, camForward.z);
   glUniform1f(uMeshFogDensity_, fogDensity);
   glUniform3f(uMeshFogColor_, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
   glUniform3f(uMeshLight_, toLight.x, toLight.y, toLight.z);
@@ -471,21 +535,25 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  auto useDyn = [&] {
-    glUseProgram(dynShader_.id());
-    glUniformMatrix4fv(uDynViewProj_, 1, GL_FALSE, viewProj.m);
-    glUniform3f(uDynCam_, camPos.x, camPos.y, camPos.z);
-    glUniform1f(uDynFogDensity_, fogDensity);
-    glUniform3f(uDynFogColor_, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
-    glUniform1i(uDynFont_, 0);
-    glActiveTexture(GL_TEXTURE0);
-    font.setPointFiltering(rs.pointFilteredFont);
-    font.bind();
+  auto useDyn = [&](int kind) {
+    const DynProgram& d = dynPrograms_[kind];
+    glUseProgram(d.shader.id());
+    glUniformMatrix4fv(d.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(d.cam, camPos.x, camPos.y, camPos.z);
+    glUniform3f(d.camForward, camForward.x, camForward.y, camForward.z);
+    glUniform1f(d.fogDensity, fogDensity);
+    glUniform3f(d.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+    if (kind == kLabels) {
+      glUniform1i(d.font, 0);
+      glActiveTexture(GL_TEXTURE0);
+      font.setPointFiltering(rs.pointFilteredFont);
+      font.bind();
+    }
     glBindVertexArray(dynVao_);
     glDisable(GL_CULL_FACE);
   };
   if (trailEnd > 0) {
-    useDyn();
+    useDyn(kTrails);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailEnd));
   }
   if (firstTransparent < items_.size()) {
@@ -493,9 +561,14 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
     glUseProgram(meshShader_.id());
     drawItems(firstTransparent, items_.size());
   }
-  if (labelEnd > trailEnd) {
-    useDyn();
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(trailEnd), static_cast<GLsizei>(labelEnd - trailEnd));
+  if (particleEnd > trailEnd) {
+    useDyn(kParticles);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(trailEnd), static_cast<GLsizei>(particleEnd - trailEnd));
+  }
+  if (labelEnd > particleEnd) {
+    useDyn(kLabels);
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(particleEnd), static_cast<GLsizei>(labelEnd - particleEnd));
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

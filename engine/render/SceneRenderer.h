@@ -5,18 +5,24 @@
 // Input is the frame's SceneWalk (only objects active in the hierarchy,
 // enabled components). Meshes are drawn instanced: every visible renderer
 // becomes one instance (its pose, material colour and emission) of its
-// mesh's upload in the MeshCache; instances are sorted so one draw call
-// covers all opaque renderers of a mesh, whatever their materials. Objects
-// outside the camera's frustum are skipped. Transparent materials are drawn
-// after the opaque pass, back to front, blended. Lighting is one
+// mesh's upload in the MeshCache. Objects outside the camera's frustum are
+// skipped. Opaque instances go near to far in a few bands of distance and,
+// inside a band, by mesh (one draw call per mesh and band, whatever the
+// materials): a software rasteriser pays for every pixel it shades, and
+// near things drawn first hide the ground and the road under them before
+// they are shaded; the bands keep the draw calls few. Transparent materials
+// are drawn after the opaque pass, back to front, blended. Lighting is one
 // directional light plus a sky/ground ambient; it is the same everywhere,
 // so Renderer::probeAnchor changes nothing here. Fog is exponential squared
-// per pixel, from World::renderSettings(). A skinned renderer has no bone
-// weights to bend by, so its mesh is drawn rigidly at its root bone (or at
-// its own object without one), which is where its bounds are.
+// in the view depth (exact across big triangles), from
+// World::renderSettings(). 3D labels are drawn last, over the scene (a
+// pop-up inside a car still reads), far ones first. A skinned renderer has
+// no bone weights to bend by, so its mesh is drawn rigidly at its root bone
+// (or at its own object without one), which is where its bounds are.
 //
 // Every per-frame list keeps its capacity: after the first frames drawing
-// allocates nothing on the CPU side.
+// allocates nothing on the CPU side, and meshes are uploaded only when
+// they change (MeshCache).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -52,6 +58,7 @@ class SceneRenderer {
     int instances = 0;  // meshes drawn
     int culled = 0;     // meshes outside the frustum
     int drawCalls = 0;  // mesh draw calls
+    int triangles = 0;  // mesh triangles drawn
     int dynamicVertices = 0;  // trails, particles and labels
   };
 
@@ -85,26 +92,41 @@ class SceneRenderer {
     const MeshCache::Entry* mesh;
     bool mirrored;
   };
+  struct LabelAt {
+    const class TextLabel3D* label;
+    float depth;     // view depth, world units
+    uint32_t order;  // in the walk
+  };
   struct DynVertex {
     float pos[3];
-    float uv[2];
+    float uv[2];  // across a particle's disc, or in the font atlas
     float color[4];
-    float mode;  // 0 plain, 1 soft disc, 2 font atlas
+  };
+  // The effects' programs: trails plain, particles as soft discs, labels
+  // from the font atlas.
+  enum DynKind { kTrails = 0, kParticles = 1, kLabels = 2, kDynKinds = 3 };
+  struct DynProgram {
+    GlShader shader;
+    GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1, font = -1;
   };
 
   void addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, Vec3 scale, const class Material* mat,
                    const Mat4& view);
   void drawItems(size_t from, size_t to);
+  // Points a mesh's vertex array at the instance buffer (once per array when
+  // base instances are available; before every draw otherwise).
+  void bindInstances(const MeshCache::Entry& e, size_t firstInstance);
   void buildTrails(const SceneWalk& walk, double now, Vec3 camPos);
   void buildParticles(const SceneWalk& walk, const ParticleSim& sim, Vec3 camRight, Vec3 camUp);
-  void buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camRight, Vec3 camUp);
-  void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col, float mode);
-  void pushVertex(Vec3 p, float u, float v, const Color& c, float mode);
+  void buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camPos, Vec3 camForward, Vec3 camRight, Vec3 camUp);
+  void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col);
+  void pushVertex(Vec3 p, float u, float v, const Color& c);
 
-  GlShader meshShader_, dynShader_;
-  GLint uMeshViewProj_ = -1, uMeshCam_ = -1, uMeshFogDensity_ = -1, uMeshFogColor_ = -1, uMeshLight_ = -1,
-        uMeshLightColor_ = -1, uMeshSky_ = -1, uMeshGround_ = -1;
-  GLint uDynViewProj_ = -1, uDynCam_ = -1, uDynFogDensity_ = -1, uDynFogColor_ = -1, uDynFont_ = -1;
+  GlShader meshShader_;
+  DynProgram dynPrograms_[kDynKinds];
+  GLint uMeshViewProj_ = -1, uMeshCam_ = -1, uMeshCamForward_ = -1, uMeshFogDensity_ = -1, uMeshFogColor_ = -1,
+        uMeshLight_ = -1, uMeshLightColor_ = -1, uMeshSky_ = -1, uMeshGround_ = -1;
+  bool baseInstance_ = false;  // glDrawElementsInstancedBaseInstance is there (GL 4.2 or ARB_base_instance)
   GLuint instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;
   GLuint dynVao_ = 0, dynVbo_ = 0;
@@ -114,6 +136,7 @@ class SceneRenderer {
   std::vector<Instance> instances_, sorted_;
   std::vector<Item> items_;
   std::vector<DynVertex> dyn_;
+  std::vector<LabelAt> labelOrder_;
   Stats stats_;
   uint64_t frame_ = 0;
   std::string error_;

@@ -172,9 +172,9 @@ UiRenderer::Shape UiRenderer::shapeOf(std::string_view s) {
   if (s == "arrow-left" || s == "arrowLeft") return ArrowLeft;
   if (s == "arrow-up" || s == "arrowUp") return ArrowUp;
   if (s == "arrow-down" || s == "arrowDown") return ArrowDown;
-  // Pictures the scene names that have no drawing of their own yet.
+  // The base shapes of the scene's pictures; picture() draws the rest.
   if (s == "coin") return Circle;
-  if (s == "finger" || s == "adBadge") return Rounded;
+  if (s == "finger" || s == "adBadge" || s == "lock") return Rounded;
   return Plain;
 }
 
@@ -239,7 +239,8 @@ void UiRenderer::radial(const UIRect& r, float amount, Color c, Shape s) {
   }
 }
 
-void UiRenderer::text(std::string_view s, const UIRect& r, float sizeRef, TextAnchor anchor, Color c, FontAtlas& font) {
+void UiRenderer::text(std::string_view s, const UIRect& r, float sizeRef, TextAnchor anchor, Color c, FontAtlas& font,
+                      const Widget* owner) {
   if (s.empty() || sizeRef <= 0 || c.a <= 0) return;
   const float k = sizeRef / static_cast<float>(FontAtlas::kPixelSize);  // reference px per atlas px
   const float maxW = r.w / k;                                         // atlas px
@@ -268,6 +269,14 @@ void UiRenderer::text(std::string_view s, const UIRect& r, float sizeRef, TextAn
   }
   const float lineH = font.lineSkip() * k;
   const float blockH = lineH * static_cast<float>(lines_.size());
+  if (owner) {
+    float widest = 0;
+    for (const auto& [a, b] : lines_) widest = std::max(widest, font.measure(s.substr(a, b - a)) * k);
+    // The glyph box of the last line, not its line gap; a little slack for
+    // the space above capitals that digits and capitals never use.
+    const float needH = lineH * static_cast<float>(lines_.size() - 1) + font.height() * k;
+    if (widest > r.w + 1.0f || needH > r.h + 0.15f * sizeRef) overflows_.push_back({owner, widest, needH});
+  }
   const int ax = static_cast<int>(anchor) % 3, ay = static_cast<int>(anchor) / 3;
   // Top of the first line, reference px.
   const float top = ay == 0 ? r.y + r.h : (ay == 1 ? r.y + (r.h + blockH) * 0.5f : r.y + blockH);
@@ -295,6 +304,22 @@ void UiRenderer::text(std::string_view s, const UIRect& r, float sizeRef, TextAn
       pen += g.advance * k;
       prev = cp;
     }
+  }
+}
+
+void UiRenderer::picture(std::string_view sprite, const UIRect& r, Color c, FontAtlas& font) {
+  if (sprite == "adBadge") {
+    // The advertisement badge says what it is.
+    text("AD", r, r.h * 0.62f, TextAnchor::MiddleCenter, withAlpha({1, 1, 1, 1}, c.a), font);
+  } else if (sprite == "coin") {
+    text("$", r, r.h * 0.7f, TextAnchor::MiddleCenter, darker(c, 0.62f), font);
+  } else if (sprite == "finger") {
+    // A hand pointing up, touching: a ring at the fingertip, the finger, the fist.
+    const float d = std::min(r.w, r.h * 0.5f);
+    rect({r.x + (r.w - d) * 0.5f, r.y + r.h - d, d, d}, withAlpha(c, 0.7f), Ring);
+    const float fw = r.w * 0.3f;
+    rect({r.x + (r.w - fw) * 0.5f, r.y + r.h * 0.3f, fw, r.h * 0.58f}, c, Rounded);
+    rect({r.x + r.w * 0.15f, r.y, r.w * 0.7f, r.h * 0.46f}, c, Rounded);
   }
 }
 
@@ -332,6 +357,7 @@ void UiRenderer::drawAd(const AdOnScreen& ad, FontAtlas& font) {
 void UiRenderer::draw(const SceneWalk& walk, const Viewport& vp, FontAtlas& font, const UiPointer* pointer,
                       const AdOnScreen* ad) {
   verts_.clear();
+  overflows_.clear();
   scale_ = vp.refScale;
   const UIButton* pressed = pointer ? pointer->pressedButton() : nullptr;
   for (const SceneWalk::WidgetEntry& e : walk.widgets) {
@@ -347,22 +373,30 @@ void UiRenderer::draw(const SceneWalk& walk, const Viewport& vp, FontAtlas& font
     }
     Color c = withAlpha(clamped(w.color), alpha);
     switch (kindOf(w)) {
-      case Kind::Panel: break;
+      case Kind::Panel:
+        // A coloured panel is a backdrop (a dimmed modal screen, a strip);
+        // the scene's panels are see-through unless given a colour.
+        rect(r, c, Plain);
+        break;
       case Kind::Text: {
         const auto& t = static_cast<const UIText&>(w);
-        text(t.text(), r, static_cast<float>(t.fontSize()) * textScale, t.alignment, c, font);
+        text(t.text(), r, static_cast<float>(t.fontSize()) * textScale, t.alignment, c, font, &w);
         break;
       }
       case Kind::Image: {
         const auto& im = static_cast<const UIImage&>(w);
         const Shape s = shapeOf(im.sprite);
         const float f = im.fillAmount();
-        switch (im.fill) {
-          case UIImage::Fill::None: rect(r, c, s); break;
-          case UIImage::Fill::Horizontal: part(r, 0, 0, f, 1, c, s); break;
-          case UIImage::Fill::Vertical: part(r, 0, 0, 1, f, c, s); break;
-          case UIImage::Fill::Radial360: radial(r, f, c, s); break;
+        // The hand is all picture; other sprites draw their shape first.
+        if (im.sprite != "finger") {
+          switch (im.fill) {
+            case UIImage::Fill::None: rect(r, c, s); break;
+            case UIImage::Fill::Horizontal: part(r, 0, 0, f, 1, c, s); break;
+            case UIImage::Fill::Vertical: part(r, 0, 0, 1, f, c, s); break;
+            case UIImage::Fill::Radial360: radial(r, f, c, s); break;
+          }
         }
+        picture(im.sprite, r, c, font);
         break;
       }
       case Kind::Button: {

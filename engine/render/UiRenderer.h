@@ -4,8 +4,9 @@
 //
 // Layout is in 540 x 960 reference pixels (core/ui/Widget.h) scaled to the
 // viewport. What each widget looks like:
-//  - a plain Widget (a panel or an empty rect): nothing; panels are
-//    containers. Give a panel a UIImage to colour it.
+//  - a plain Widget (a panel or an empty rect): a plain rect in its colour,
+//    so a panel with alpha 0 is only a container (the scene's default) and
+//    a tinted one is a backdrop.
 //  - UIImage: its sprite (below) or a plain rect, tinted by its colour
 //    (components clamped to 0..1); a fill other than None draws only
 //    fillAmount of it: Horizontal from the left, Vertical from the bottom,
@@ -20,8 +21,9 @@
 //  - UIScrollbar: a dark track and the handle (handleSize of the bar at its
 //    value) in its colour.
 // Built-in sprite names: "circle", "ring", "rounded", "star", "arrow-left",
-// "arrow-right", "arrow-up", "arrow-down"; any other name (or none) is a
-// plain rect.
+// "arrow-right", "arrow-up", "arrow-down"; the scene's pictures "coin" (a
+// circle with "$"), "finger" (a hand touching), "lock" (rounded) and
+// "adBadge" (rounded, "AD" on it); any other name (or none) is a plain rect.
 // A widget whose object (or its parent) has an Animator in the state
 // "NearPassAni" pops: it grows in, rises and fades over the state's length
 // (the near-pass pop-up).
@@ -65,6 +67,14 @@ class UiRenderer {
 
   int vertexCount() const { return static_cast<int>(verts_.size()); }
 
+  // A text of the last draw that does not fit its rect: a word wider than
+  // the rect (it cannot wrap) or more lines than its height holds.
+  struct Overflow {
+    const Widget* widget;
+    float needW, needH;  // reference pixels the text takes
+  };
+  const std::vector<Overflow>& overflows() const { return overflows_; }
+
   // Shape codes of the fragment shader.
   enum Shape : int { Plain = 0, Text = 1, Circle, Ring, Rounded, Star, ArrowRight, ArrowLeft, ArrowUp, ArrowDown };
   static Shape shapeOf(std::string_view sprite);
@@ -84,7 +94,11 @@ class UiRenderer {
   // A sub-rect of a shape: uv0..uv1 of the full shape rect `full`.
   void part(const UIRect& full, float u0, float v0, float u1, float v1, Color c, Shape s);
   void radial(const UIRect& r, float amount, Color c, Shape s);
-  void text(std::string_view s, const UIRect& r, float sizeRef, TextAnchor a, Color c, FontAtlas& font);
+  // `owner` (may be null) is the widget the text belongs to, for overflows().
+  void text(std::string_view s, const UIRect& r, float sizeRef, TextAnchor a, Color c, FontAtlas& font,
+            const Widget* owner = nullptr);
+  // What a named picture adds over (or instead of) its shape.
+  void picture(std::string_view sprite, const UIRect& r, Color c, FontAtlas& font);
   void drawAd(const AdOnScreen& ad, FontAtlas& font);
   void tri(const Vertex& a, const Vertex& b, const Vertex& c);
   Vertex vert(float xRef, float yRef, float u, float v, Color c, Shape s, float wPx, float hPx) const;
@@ -95,6 +109,7 @@ class UiRenderer {
   size_t capacity_ = 0;
   std::vector<Vertex> verts_;
   std::vector<std::pair<size_t, size_t>> lines_;  // scratch for text layout
+  std::vector<Overflow> overflows_;
   std::unordered_map<std::type_index, Kind> kinds_;
   float scale_ = 1;  // viewport pixels per reference pixel
   std::string error_;

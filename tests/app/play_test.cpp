@@ -13,6 +13,7 @@
 #include "app/GameHost.h"
 #include "app/PlayCommand.h"
 #include "app/PlaySession.h"
+#include "app/support/CommandRun.h"
 #include "common/ScratchDir.h"
 #include "engine/store/SqliteStore.h"
 
@@ -29,31 +30,10 @@ struct Outcome {
   std::vector<nlohmann::json> runs;
 };
 
-// Runs `brisvane ARGS...` in-process, as main does.
+// Runs `brisvane ARGS...` in-process, as main does, and reads its run lines.
 Outcome brisvane(std::vector<std::string> args) {
-  CLI::App app{"test", "brisvane"};
-  app.fallthrough();
-  app.require_subcommand(1);
-  CommandLine cli;
-  std::string dataDir;
-  CLI::Option* data = app.add_option("--data", dataDir);
-  registerPlayCommand(app, cli);
-  std::vector<std::string> argv = {"brisvane"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargs;
-  for (auto& a : argv) cargs.push_back(a.data());
-  Outcome o;
-  try {
-    app.parse(static_cast<int>(cargs.size()), cargs.data());
-  } catch (const CLI::ParseError&) {
-    o.code = 2;
-    return o;
-  }
-  if (data->count()) cli.dataDir = dataDir;
-  std::ostringstream out, err;
-  o.code = cli.run ? cli.run(out, err) : 2;
-  o.out = out.str();
-  o.err = err.str();
+  test::CommandOutcome c = test::runCommand(std::move(args), registerPlayCommand);
+  Outcome o{c.code, c.out, c.err, {}};
   std::istringstream lines(o.out);
   for (std::string l; std::getline(lines, l);)
     if (!l.empty() && l[0] == '{') o.runs.push_back(nlohmann::json::parse(l));
@@ -129,6 +109,27 @@ TEST(PlayTest, SameSeedAndOptionsGiveTheSameRunsAndAReplayEndsTheSame) {
   Outcome replay = brisvane({"replay", rec.string(), "--json", "--data", c.path()});
   EXPECT_EQ(replay.code, 0) << replay.err;
   EXPECT_EQ(replay.out, first.out);
+
+  // Without --data a replay plays in a scratch directory: the player's own
+  // store (here the one run b wrote, found through XDG_DATA_HOME) is untouched.
+  ScratchDir home;
+  const fs::path own = fs::path(home.path()) / "brisvane";
+  fs::rename(b.path(), own);
+  const int goldBefore = storedInt(own, "Gold", -1);
+  const int levelBefore = storedInt(own, "Level", -1);
+  ASSERT_GE(goldBefore, 0);
+  const char* oldXdg = getenv("XDG_DATA_HOME");
+  const std::string keep = oldXdg ? oldXdg : "";
+  setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+  Outcome plain = brisvane({"replay", rec.string(), "--json"});
+  if (oldXdg)
+    setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(plain.out, first.out);
+  EXPECT_EQ(storedInt(own, "Gold", -1), goldBefore);
+  EXPECT_EQ(storedInt(own, "Level", -1), levelBefore);
 }
 
 TEST(PlayTest, BadArgumentsGiveOneLineAndCodeTwo) {

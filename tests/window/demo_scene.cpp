@@ -54,6 +54,7 @@ DemoScene buildDemoScene(World& w) {
   pw->anchorMin = {0, 0};
   pw->anchorMax = {1, 1};
   pw->size = {0, 0};
+  pw->color = {1, 1, 1, 0};  // a container, not a backdrop
 
   GameObject* title = w.createObject("Title", &panel->transform());
   auto* t = title->addComponent<UIText>();

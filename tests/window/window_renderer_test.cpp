@@ -12,6 +12,7 @@
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/ParticleEffect.h"
+#include "core/render/TextLabel3D.h"
 #include "core/render/TrailRenderer.h"
 #include "core/render/Animator.h"
 #include "core/ui/UIImage.h"
@@ -190,6 +191,74 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
   EXPECT_GT(fe->scene().stats().dynamicVertices, 6 * 50);
 }
 
+TEST(SceneRenderer, FogFollowsTheDepthAcrossAGroundOfTwoHugeTriangles) {
+  // A camera 2 units over a 20 km plane looking down the road: the ground
+  // at the bottom of the screen is a few units away and clear; towards the
+  // horizon it is fogged. A fog worked out at the plane's far-off corners
+  // and spread over the triangles would fog the near ground too.
+  Stage s;
+  GameObject* cam = s.w.findObjectOfType<Camera>()->gameObject();
+  cam->transform().setPositionAndRotation({0, 2, 0}, Quat::euler(20, 0, 0));
+  s.add("ground", Mesh::plane(20000, 20000), {0, 1, 0, 1}, {0, 0, 0});
+  s.w.renderSettings().fog = true;
+  s.w.renderSettings().fogDensity = 0.02f;
+  s.w.renderSettings().fogColor[0] = 1;
+  s.w.renderSettings().fogColor[1] = 0;
+  s.w.renderSettings().fogColor[2] = 1;
+  const Png p = s.render();
+  ASSERT_TRUE(p.ok());
+  const uint8_t* nearGround = p.at(p.width / 2, p.height - 3);
+  EXPECT_GT(nearGround[1], 120) << "green, near";
+  EXPECT_LT(nearGround[0], 40);
+  // The ground just under the horizon, some 100 units off, is mostly fog.
+  int foggedRow = -1;
+  for (int y = p.height - 1; y >= 0; --y)
+    if (p.at(p.width / 2, y)[0] > 200 && p.at(p.width / 2, y)[2] > 200) {
+      foggedRow = y;
+      break;
+    }
+  EXPECT_GT(foggedRow, 0) << "fog shows towards the horizon";
+}
+
+TEST(SceneRenderer, ALabelStillReadsWhenItsPointIsInsideOrBehindAMesh) {
+  Stage s;
+  s.add("wall", Mesh::box(), {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0}, {6, 6, 1});
+  GameObject* o = s.w.createObject("label");
+  auto* l = o->addComponent<TextLabel3D>();
+  l->setText("88");
+  l->color = {0, 1, 1, 1};
+  l->size = 2.0f;
+  o->transform().setPosition({0, 0, 2});  // behind the wall, seen from z = -10
+  const Png p = s.render();
+  ASSERT_TRUE(p.ok());
+  int cyan = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) cyan += p.at(x, y)[0] < 60 && p.at(x, y)[1] > 200 && p.at(x, y)[2] > 200;
+  EXPECT_GT(cyan, 200);
+}
+
+TEST(SceneRenderer, NearThingsGoFirstInAFewBatchesNotOneDrawEach) {
+  // Forty things of two meshes, taking turns from 5 to 300 units away:
+  // drawn near to far in bands of distance, one draw call per mesh and
+  // band (not one per thing), and the picture is the one the depth test
+  // gives (the near box in front).
+  Stage s;
+  auto box = Mesh::box();
+  auto square = facingSquare(false);
+  for (int i = 0; i < 40; ++i) {
+    const float z = 5.0f + 7.5f * static_cast<float>(i);
+    s.add("far", i % 2 ? box : square, {0, 0, 1, 1}, {(i % 2 ? 1.0f : -1.0f) * 0.2f * z, 0, z});
+  }
+  s.add("near", box, {1, 0, 0, 1}, {0, 0, -5}, {2, 2, 0.5f});
+  SceneRenderer::Stats st;
+  const Png p = s.render(1, &st);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(st.instances, 41);
+  EXPECT_GE(st.drawCalls, 2);
+  EXPECT_LE(st.drawCalls, 12);
+  EXPECT_GT(middle(p)[0], 100);
+  EXPECT_LT(middle(p)[2], 40);
+}
 
 TEST(UiRenderer, TheNearPassPopUpRisesAndFadesWithItsAnimation) {
   auto brightest = [](bool animated, float t) {

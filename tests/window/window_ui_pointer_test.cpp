@@ -33,6 +33,7 @@ struct UiRig {
     pw->anchorMin = {0, 0};
     pw->anchorMax = {1, 1};
     pw->size = {0, 0};
+    pw->color = {1, 1, 1, 0};  // a container, not a backdrop
     GameObject* b = w.createObject("Button", &panel->transform());
     button = b->addComponent<UIButton>();
     button->anchorMin = button->anchorMax = {0.5f, 0};

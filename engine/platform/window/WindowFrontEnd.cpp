@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "core/World.h"
+#include "core/GameObject.h"
 #include "core/render/Camera.h"
+#include "core/ui/UIText.h"
 #include "engine/audio/AlAudio.h"
+#include "engine/platform/window/FrameStats.h"
 #include "engine/platform/window/SdlEventPump.h"
 #include "engine/platform/window/SdlWindow.h"
 #include "engine/render/FontAtlas.h"
@@ -55,6 +59,11 @@ struct WindowFrontEnd::Impl {
   Image image;
   std::unique_ptr<WindowScreenCapture> capture;
   std::vector<std::string> screenshots;
+  std::vector<std::string> overflowLines;
+  std::set<std::pair<const Widget*, std::string>> overflowsSeen;  // reported once each
+  FrameStats stats{0};
+  // What the scene renderer drew, per timed frame.
+  FrameStats meshesDrawn{0}, meshesCulled{0}, drawCalls{0}, triangles{0}, effectVertices{0};
   uint64_t frames = 0;
   bool paused = false;
   bool closed = false;
@@ -62,7 +71,35 @@ struct WindowFrontEnd::Impl {
   Clock::time_point nextDue{};
 
   void say(const std::string& line) { *out << line << '\n' << std::flush; }
+  void reportOverflows();
 };
+
+namespace {
+
+// "MainUI/upgradeBounty/about": where a widget sits in the hierarchy.
+std::string pathOf(const Widget& w) {
+  std::string path;
+  for (const Transform* t = &w.transform(); t; t = t->parent())
+    path = t->gameObject()->name() + (path.empty() ? "" : "/") + path;
+  return path;
+}
+
+std::string pixels(float w, float h) {
+  return std::to_string(static_cast<int>(std::ceil(w))) + "x" + std::to_string(static_cast<int>(std::ceil(h)));
+}
+
+}  // namespace
+
+void WindowFrontEnd::Impl::reportOverflows() {
+  for (const UiRenderer::Overflow& o : ui.overflows()) {
+    const auto* t = dynamic_cast<const UIText*>(o.widget);
+    if (!t || !overflowsSeen.insert({o.widget, t->text()}).second) continue;
+    const UIRect r = o.widget->screenRect();
+    overflowLines.push_back("ui: text \"" + t->text() + "\" (" + pathOf(*o.widget) + ") needs " +
+                            pixels(o.needW, o.needH) + " but its box is " + pixels(r.w, r.h));
+    say(overflowLines.back());
+  }
+}
 
 WindowFrontEnd::WindowFrontEnd() : impl_(std::make_unique<Impl>()) {}
 
@@ -89,6 +126,11 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowOptions& o, std
   Impl& m = *fe->impl_;
   m.opt = o;
   if (o.messages) m.out = o.messages;
+  if (o.stats) {
+    const size_t n = o.frames > 0 && o.frames < (1u << 24) ? static_cast<size_t>(o.frames) : 1u << 16;
+    for (FrameStats* f : {&m.stats, &m.meshesDrawn, &m.meshesCulled, &m.drawCalls, &m.triangles, &m.effectVertices})
+      *f = FrameStats(n);
+  }
   if (!o.screenshotAt.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.screenshotDir, ec);
@@ -127,12 +169,15 @@ UiRenderer& WindowFrontEnd::ui() { return impl_->ui; }
 AlAudio* WindowFrontEnd::audio() { return impl_->audio.get(); }
 const std::string& WindowFrontEnd::videoDriver() const { return impl_->window->driver(); }
 const std::vector<std::string>& WindowFrontEnd::screenshotsSaved() const { return impl_->screenshots; }
+const FrameStats& WindowFrontEnd::frameStats() const { return impl_->stats; }
+const std::vector<std::string>& WindowFrontEnd::textOverflows() const { return impl_->overflowLines; }
 void WindowFrontEnd::finish() { glFinish(); }
 
 bool WindowFrontEnd::frame(World& w, SdkSet* sdk) {
   Impl& m = *impl_;
   if (m.closed || !w.isPlaying()) return false;
   const uint64_t frameNo = ++m.frames;
+  const Clock::time_point frameStart = Clock::now();
 
   // Events.
   m.events.pump(m.window->handle());
@@ -207,6 +252,7 @@ bool WindowFrontEnd::frame(World& w, SdkSet* sdk) {
   AdOnScreen ad;
   const bool adUp = ads && ads->showing(ad);
   m.ui.draw(m.walk, m.vp, m.font, &m.pointer, adUp ? &ad : nullptr);
+  if (m.opt.reportTextOverflow) m.reportOverflows();
 
   // Captures of this frame.
   const bool wanted = std::find(m.opt.screenshotAt.begin(), m.opt.screenshotAt.end(), frameNo) != m.opt.screenshotAt.end();
@@ -227,10 +273,24 @@ bool WindowFrontEnd::frame(World& w, SdkSet* sdk) {
     }
   }
   m.window->swap();
+  if (m.opt.stats) {
+    // The GPU's share of the frame counts too: a software GL draws on the
+    // CPU, and SDL's offscreen swap does not even flush (without this wait
+    // nothing would be drawn there but the frames read back).
+    glFinish();
+    m.stats.record(std::chrono::duration<double>(Clock::now() - frameStart).count());
+    const SceneRenderer::Stats& st = m.scene.stats();
+    m.meshesDrawn.record(st.instances);
+    m.meshesCulled.record(st.culled);
+    m.drawCalls.record(st.drawCalls);
+    m.triangles.record(st.triangles);
+    m.effectVertices.record(st.dynamicVertices);
+  }
 
-  // Pacing: the game's target frame rate, when it set one and runs on real time.
+  // Pacing: the game's target frame rate, when it set one and runs on real
+  // time. Not while timing frames: the fps then is what the machine reaches.
   const int target = w.time().targetFrameRate();
-  if (m.opt.fixedFrameSeconds <= 0 && target > 0) {
+  if (m.opt.fixedFrameSeconds <= 0 && target > 0 && !m.opt.stats) {
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
     m.nextDue = std::max(m.nextDue + period, Clock::now() - period);
     std::this_thread::sleep_until(m.nextDue);
@@ -252,6 +312,16 @@ int WindowFrontEnd::run(World& w, SdkSet& sdk) {
   if (m.audio) m.audio->stopAll();
   sdk.useScreenCapture(sdk.simScreenCapture());
   w.services().capture = before;
+  if (m.opt.stats) {
+    m.say(m.stats.summary());
+    if (m.stats.count() > 0) {
+      auto med = [](const FrameStats& f) { return std::to_string(static_cast<long long>(f.quantile(0.5))); };
+      m.say("stats: per frame (median): " + med(m.meshesDrawn) + " meshes drawn, " + med(m.meshesCulled) +
+            " culled, " + med(m.drawCalls) + " draw calls, " + med(m.triangles) + " triangles, " +
+            med(m.effectVertices) + " effect vertices; " + std::to_string(m.scene.meshes().uploads()) +
+            " mesh uploads in all");
+    }
+  }
   return 0;
 }
 

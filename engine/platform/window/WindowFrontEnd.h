@@ -8,7 +8,7 @@
 //   events -> the SDKs advance and the World runs one frame on the real (or
 //   fixed) frame time -> sound -> the 3D scene, the UI and the simulated
 //   advertisement are drawn -> captures are saved -> the buffers swap ->
-//   the loop waits for the game's target frame rate.
+//   the loop waits for the game's target frame rate (unless it times frames).
 // The game sees a 540:960 portrait screen (engine/render/Viewport.h): the
 // pointer in pixels from the bottom-left of that viewport, the screen size
 // its size. While it runs, the World's and the SdkSet's screen capture is
@@ -32,6 +32,7 @@ class SdkSet;
 class SceneRenderer;
 class UiRenderer;
 class AlAudio;
+class FrameStats;
 struct Viewport;
 
 // The primary pointer of one frame as the hook sees and may change it.
@@ -53,6 +54,8 @@ struct WindowOptions {
   std::string dataDir;                 // the game's own captures (Return) go here; empty refuses them
   float fixedFrameSeconds = 0;         // > 0: each frame advances exactly this much, no waiting
   bool sound = true;                   // false: no audio device at all
+  bool stats = false;                  // time every frame, uncapped; run() prints the summary (FrameStats.h) at the end
+  bool reportTextOverflow = false;     // one line for every UI text seen not fitting its rect
   std::string audioDevice;             // OpenAL device name; empty = the default device
   std::string fontPath;                // empty = DejaVuSans
   std::string title = "Brisvane";
@@ -85,6 +88,10 @@ class WindowFrontEnd {
   AlAudio* audio();  // null when playing silently
   const std::string& videoDriver() const;
   const std::vector<std::string>& screenshotsSaved() const;
+  // The frames timed so far (empty unless the options ask for stats).
+  const FrameStats& frameStats() const;
+  // The lines reportTextOverflow printed so far.
+  const std::vector<std::string>& textOverflows() const;
 
   // Checks options on their own; empty when they are fine.
   static std::string validate(const WindowOptions& o);
