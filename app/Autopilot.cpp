@@ -70,6 +70,8 @@ constexpr int kCoastMaxFrames = 25;
 constexpr float kCrossingSpeed = 2.0f;
 // Below this forward speed a drag hardly turns the car, units/s.
 constexpr float kTurnlessSpeed = 4.0f;
+// Standing this far askew, degrees, the car is let go to straighten.
+constexpr float kStraightenHeading = 35.0f;
 
 }  // namespace
 
@@ -359,6 +361,12 @@ Autopilot::Pointer Autopilot::steer(const Input& in) {
   // Too slow to turn (the turn rate follows the speed): the drag's own
   // sideways push is all there is, so push off what is alongside, else
   // toward the lane.
+  if (car->zVel < kTurnlessSpeed && std::fabs(heading) > kStraightenHeading) {
+    // Standing askew (after a spin, facing a wall): let go, and the car
+    // turns back toward the road by itself.
+    fingerDown_ = false;
+    return {false, {w * 0.5f, 200}};
+  }
   if (car->zVel < kTurnlessSpeed) {
     if (blocked_) dragPx = (p.x >= blockerX_ ? 0.02f : -0.02f) * w;
     else if (std::fabs(err) > 0.5f) dragPx = (err > 0 ? 0.02f : -0.02f) * w;

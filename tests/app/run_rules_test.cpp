@@ -2,6 +2,7 @@
 // played by the autopilot through the headless driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/GameHost.h"
 #include "common/ScratchDir.h"
 #include "core/GameObject.h"
+#include "core/physics/Rigidbody.h"
 #include "stage/ItemObject.h"
 #include "stage/NPCCar.h"
 #include "stage/StageManager.h"
@@ -121,6 +123,32 @@ TEST(RunRulesTest, ACrashAtLevelFiftyOffersTheContinueThenShowsTheResultOnce) {
   const int gold = r.host->store().get("Gold");
   for (int f = 0; f < 120; ++f) r.host->world().frame(1 / 60.f);
   EXPECT_EQ(r.host->store().get("Gold"), gold) << "the game end runs once";
+}
+
+TEST(RunRulesTest, ACarStandingAskewIsLetGoUntilItFacesTheRoadAgain) {
+  // After a spin against a wall the car stands sideways and cannot turn
+  // (turning needs speed): a player lets go, the car straightens, and then
+  // drives on. The autopilot did push against the wall until the time cap.
+  PlayedRun r(1, ContinueChoice::Ad);
+  ASSERT_TRUE(r.host);
+  for (int f = 0; f < 60 * 20 && !(r.car() && r.car()->currentState == vehicleController::Run); ++f) r.frame();
+  ASSERT_EQ(r.car()->currentState, vehicleController::Run);
+  for (int f = 0; f < 30; ++f) r.frame();
+  vehicleController* c = r.car();
+  c->physicsBody->transform().setEulerAngles({0, 80, 0});
+  c->rbody->setVelocity({});
+  c->rbody->setAngularVelocity({});
+  auto heading = [&] { return std::fabs(deltaAngle(0.0f, c->physicsBody->transform().eulerAngles().y)); };
+  bool letGo = false, straight = false, drivesOn = false;
+  for (int f = 0; f < 60 * 10 && !drivesOn; ++f) {
+    r.frame();
+    if (!r.host->world().input().pointerHeld() && heading() > 35) letGo = true;
+    if (letGo && heading() < 35) straight = true;
+    if (straight && c->zVel > 8) drivesOn = true;
+  }
+  EXPECT_TRUE(letGo) << "the finger came up while the car stood askew";
+  EXPECT_TRUE(straight) << "the car turned back toward the road";
+  EXPECT_TRUE(drivesOn) << "and drove on";
 }
 
 }  // namespace
