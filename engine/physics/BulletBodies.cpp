@@ -56,18 +56,27 @@ void addToWorld(State& s, btCollisionObject* obj) {
       s.world->addCollisionObject(obj, 1, -1);
       obj->forceActivationState(ISLAND_SLEEPING);  // never keeps sleeping bodies in the narrowphase
       break;
-    default:  // triggers: in the broadphase for queries, never in pairs or sweeps
-      s.world->addCollisionObject(obj, 2, 0);
-      obj->forceActivationState(ISLAND_SLEEPING);
+    default: {  // triggers stay out of Bullet: listed for rays and overlap tests
+      auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
+      auto at = std::lower_bound(s.liveTriggers.begin(), s.liveTriggers.end(), c,
+                                 [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
+      if (at == s.liveTriggers.end() || *at != c) s.liveTriggers.insert(at, c);
+      refreshObjectBounds(s, *c);
       break;
+    }
   }
 }
 
 void removeFromWorld(State& s, btCollisionObject* obj) {
-  if (obj->getUserIndex() == kBodyObject)
-    s.world->removeRigidBody(static_cast<btRigidBody*>(obj));
-  else
-    s.world->removeCollisionObject(obj);
+  switch (obj->getUserIndex()) {
+    case kBodyObject: s.world->removeRigidBody(static_cast<btRigidBody*>(obj)); break;
+    case kStaticObject: s.world->removeCollisionObject(obj); break;
+    default: {
+      auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
+      s.liveTriggers.erase(std::remove(s.liveTriggers.begin(), s.liveTriggers.end(), c), s.liveTriggers.end());
+      break;
+    }
+  }
 }
 
 void reinsert(State& s, btCollisionObject* obj) {

@@ -128,8 +128,16 @@ void syncTriggers(State& s, BodyRec& b) {
       haveFrame = true;
     }
     c->object->setWorldTransform(B * c->local);
-    s.world->updateSingleAabb(c->object.get());
+    refreshObjectBounds(s, *c);
   }
+}
+
+void refreshObjectBounds(State& s, ColliderRec& c) {
+  if (c.slot != Slot::Trigger) {
+    if (c.object && c.inWorld) s.world->updateSingleAabb(c.object.get());
+    return;
+  }
+  worldAabb(makeWorldShape(c.desc, c.object->getWorldTransform()), c.boundsLo, c.boundsHi);
 }
 
 }  // namespace phys
@@ -202,7 +210,7 @@ void BulletPhysics::setColliderPose(ColliderId id, Vec3 pos, Quat rot) {
   };
   wakeAround();
   c->object->setWorldTransform(shapeWorld(s, *c));
-  s.world->updateSingleAabb(c->object.get());
+  refreshObjectBounds(s, *c);
   wakeAround();
 }
 

@@ -35,7 +35,7 @@ void BulletPhysics::setDefaultContactOffset(float d) {
     }
     if (c->object) {
       applyContactOffset(s, c->object.get());
-      if (c->inWorld) s.world->updateSingleAabb(c->object.get());
+      if (c->inWorld) refreshObjectBounds(s, *c);
     }
   }
   for (auto& [id, b] : s.bodies) {

@@ -29,6 +29,24 @@ struct Candidates : btBroadphaseRayCallback {
   }
 };
 
+// The segment from a to b meets the box [lo, hi] (slab test).
+bool segmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
+  btScalar t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar d = b[i] - a[i];
+    if (d == 0) {
+      if (a[i] < lo[i] || a[i] > hi[i]) return false;
+      continue;
+    }
+    btScalar u = (lo[i] - a[i]) / d, v = (hi[i] - a[i]) / d;
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 bool lessHit(const RayHit& a, const RayHit& b) {
   return a.distance != b.distance ? a.distance < b.distance : a.collider < b.collider;
 }
@@ -73,12 +91,13 @@ void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out) {
         break;
       }
       case kStaticObject: test(*static_cast<const ColliderRec*>(o->getUserPointer())); break;
-      case kTriggerObject:
-        if (q.triggers) test(*static_cast<const ColliderRec*>(o->getUserPointer()));
-        break;
       default: break;
     }
   }
+  // Triggers are not in Bullet's broadphase: their own bounds first.
+  if (!q.triggers) return;
+  for (const ColliderRec* c : s.liveTriggers)
+    if (segmentMeetsBox(q.origin, to, c->boundsLo, c->boundsHi)) test(*c);
 }
 
 }  // namespace phys

@@ -43,7 +43,8 @@ bool boundsMeet(const WorldBounds& b, const btVector3& lo, const btVector3& hi) 
 }
 
 // Every collision object in the world with the bounds its broadphase entry
-// holds (every move updates them: the step, teleports, re-seats), widened;
+// holds (every move updates them: the step, teleports, re-seats), and every
+// trigger with the bounds its record holds, widened;
 // looked up by their near end along z (the road), the few long ones apart.
 // The pass over the colliders also lists the triggers to test.
 class BoundsIndex {
@@ -58,10 +59,8 @@ class BoundsIndex {
     s_.triggerList.clear();
     span_ = 0;
     const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
-    auto add = [&](const btCollisionObject* o) {
-      const btBroadphaseProxy* p = o->getBroadphaseHandle();
-      if (!p) return;
-      WorldBounds b{p->m_aabbMin - pad, p->m_aabbMax + pad, o};
+    auto add = [&](const btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
+      WorldBounds b{lo - pad, hi + pad, o};
       const btScalar span = b.hi.z() - b.lo.z();
       if (!(span <= kLongSpan)) {
         s_.longBounds.push_back(static_cast<uint32_t>(all.size()));
@@ -71,14 +70,21 @@ class BoundsIndex {
       }
       all.push_back(b);
     };
+    auto addObject = [&](const btCollisionObject* o) {
+      if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) add(o, p->m_aabbMin, p->m_aabbMax);
+    };
     for (auto& [id, c] : s_.colliders) {
-      if (!c->inWorld || (c->slot != Slot::Static && c->slot != Slot::Trigger)) continue;
-      add(c->object.get());
-      if (c->slot == Slot::Trigger) s_.triggerList.push_back(c.get());
+      if (!c->inWorld) continue;
+      if (c->slot == Slot::Static) {
+        addObject(c->object.get());
+      } else if (c->slot == Slot::Trigger) {
+        add(c->object.get(), c->boundsLo, c->boundsHi);
+        s_.triggerList.push_back(c.get());
+      }
     }
     if (s_.triggerList.empty()) return;  // nothing will be looked up
     for (auto& [id, b] : s_.bodies)
-      if (b->inWorld) add(b->rb.get());
+      if (b->inWorld) addObject(b->rb.get());
     std::sort(s_.boundsKeys.begin(), s_.boundsKeys.end());
   }
 

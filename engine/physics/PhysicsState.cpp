@@ -125,7 +125,7 @@ State::~State() {
   joints.clear();
   wheels.clear();
   for (auto& [id, c] : colliders)
-    if (c->object && c->inWorld) world->removeCollisionObject(c->object.get());
+    if (c->slot == Slot::Static && c->inWorld) world->removeCollisionObject(c->object.get());
   for (auto& [id, b] : bodies)
     if (b->inWorld) world->removeRigidBody(b->rb.get());
   bodies.clear();

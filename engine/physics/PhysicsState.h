@@ -14,10 +14,12 @@
 // Placement of a collider:
 //   solid on a body   -> child of the body's btCompoundShape;
 //   solid static      -> its own static btCollisionObject (a one-child compound);
-//   trigger           -> its own btCollisionObject with no contact response,
-//                        moved with its body after each step. Triggers never
-//                        make broadphase pairs; their overlaps are tested
-//                        exactly after the step (ContactEvents.cpp).
+//   trigger           -> its own btCollisionObject (pose holder) that is kept
+//                        out of Bullet's world: triggers push nothing and make
+//                        no pairs, so the broadphase never sees them. They are
+//                        moved with their body after each step, their bounds
+//                        kept in the record; overlaps are tested exactly after
+//                        the step (ContactEvents.cpp), rays test them directly.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -97,9 +99,10 @@ struct ColliderRec {
   // frame when attached, in the world when static.
   btTransform local = btTransform::getIdentity();
   Slot slot = Slot::None;
-  bool inWorld = false;                        // its own object is in the world
+  bool inWorld = false;                        // its own object is live (a trigger: out of Bullet)
   std::unique_ptr<btCompoundShape> holder;     // one-child compound of a static solid
   std::unique_ptr<btCollisionObject> object;   // static solid or trigger object
+  btVector3 boundsLo{0, 0, 0}, boundsHi{0, 0, 0};  // a trigger's world bounds
 };
 
 struct BodyRec {
@@ -223,6 +226,8 @@ struct State {
   std::vector<uint32_t> longBounds;                         // into boundsScratch
   std::vector<std::pair<btScalar, uint32_t>> boundsKeys;    // near z, index
   std::vector<const ColliderRec*> triggerList;
+  // Live triggers, in id order (rays walk them; Bullet does not know them).
+  std::vector<ColliderRec*> liveTriggers;
   // Buffers of the ray queries (which are const: nothing else changes).
   mutable std::vector<const btCollisionObject*> rayScratch;
   mutable std::vector<RayHit> hitScratch;
@@ -295,6 +300,8 @@ void unplaceCollider(State& s, ColliderRec& c);
 void placeCollider(State& s, ColliderRec& c);
 // Moves trigger objects of the body to its current pose.
 void syncTriggers(State& s, BodyRec& b);
+// After a move of a collider's own object: a trigger's bounds, or Bullet's.
+void refreshObjectBounds(State& s, ColliderRec& c);
 // World pose of the collider's shape.
 btTransform shapeWorld(const State& s, const ColliderRec& c);
 void applyShapeMargin(State& s, ColliderRec& c);
