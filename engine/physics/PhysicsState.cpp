@@ -103,6 +103,9 @@ State::State() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // Leaves fattened by half their size along the move: a body at driving
+  // speed re-sorts its leaf every few steps instead of every step.
+  broadphase->m_prediction = 1;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   // We integrate gravity ourselves (per body, with drag), so Bullet's is zero.
