@@ -42,69 +42,65 @@ bool boundsMeet(const WorldBounds& b, const btVector3& lo, const btVector3& hi) 
          b.hi.z() >= lo.z();
 }
 
+void clearSet(BoundsSet& set) {
+  set.all.clear();
+  set.longOnes.clear();
+  set.keys.clear();
+  set.span = 0;
+}
+
+void addBounds(BoundsSet& set, const btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
+  const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
+  WorldBounds b{lo - pad, hi + pad, o};
+  const btScalar span = b.hi.z() - b.lo.z();
+  const auto index = static_cast<uint32_t>(set.all.size());
+  if (!(span <= kLongSpan)) {
+    set.longOnes.push_back(index);
+  } else {
+    set.span = std::max(set.span, span);
+    set.keys.push_back({b.lo.z(), index});
+  }
+  set.all.push_back(b);
+}
+
+// Calls fn(object) for every object of the set whose bounds meet [lo, hi].
+template <class Fn>
+void meeting(const BoundsSet& set, const btVector3& lo, const btVector3& hi, Fn&& fn) {
+  for (uint32_t i : set.longOnes)
+    if (boundsMeet(set.all[i], lo, hi)) fn(set.all[i].object);
+  // Anything that reaches lo.z starts at most span before it.
+  auto it = std::lower_bound(set.keys.begin(), set.keys.end(), std::pair<btScalar, uint32_t>(lo.z() - set.span, 0));
+  for (; it != set.keys.end() && it->first <= hi.z(); ++it)
+    if (boundsMeet(set.all[it->second], lo, hi)) fn(set.all[it->second].object);
+}
+
 // Every collision object in the world with the bounds its broadphase entry
 // holds (every move updates them: the step, teleports, re-seats), and every
-// trigger with the bounds its record holds, widened;
-// looked up by their near end along z (the road), the few long ones apart.
-// The pass over the colliders also lists the triggers to test.
-class BoundsIndex {
- public:
-  explicit BoundsIndex(State& s) : s_(s) {}
-
-  void build() {
-    std::vector<WorldBounds>& all = s_.boundsScratch;
-    all.clear();
-    s_.longBounds.clear();
-    s_.boundsKeys.clear();
-    s_.triggerList.clear();
-    span_ = 0;
-    const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
-    auto add = [&](const btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
-      WorldBounds b{lo - pad, hi + pad, o};
-      const btScalar span = b.hi.z() - b.lo.z();
-      if (!(span <= kLongSpan)) {
-        s_.longBounds.push_back(static_cast<uint32_t>(all.size()));
-      } else {
-        span_ = std::max(span_, span);
-        s_.boundsKeys.push_back({b.lo.z(), static_cast<uint32_t>(all.size())});
-      }
-      all.push_back(b);
-    };
-    auto addObject = [&](const btCollisionObject* o) {
-      if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) add(o, p->m_aabbMin, p->m_aabbMax);
-    };
-    for (auto& [id, c] : s_.colliders) {
-      if (!c->inWorld) continue;
-      if (c->slot == Slot::Static) {
-        addObject(c->object.get());
-      } else if (c->slot == Slot::Trigger) {
-        add(c->object.get(), c->boundsLo, c->boundsHi);
-        s_.triggerList.push_back(c.get());
-      }
+// trigger with the bounds its record holds, widened; in two sets: what has
+// no body (a trigger without a body only needs the other set) and what
+// moves with one. The pass over the colliders also lists the triggers.
+void buildBounds(State& s) {
+  clearSet(s.fixedBounds);
+  clearSet(s.movingBounds);
+  s.triggerList.clear();
+  for (auto& [id, c] : s.colliders) {
+    if (!c->inWorld) continue;
+    if (c->slot == Slot::Static) {
+      if (const btBroadphaseProxy* p = c->object->getBroadphaseHandle())
+        addBounds(s.fixedBounds, c->object.get(), p->m_aabbMin, p->m_aabbMax);
+    } else if (c->slot == Slot::Trigger) {
+      addBounds(c->desc.body ? s.movingBounds : s.fixedBounds, c->object.get(), c->boundsLo, c->boundsHi);
+      s.triggerList.push_back(c.get());
     }
-    if (s_.triggerList.empty()) return;  // nothing will be looked up
-    for (auto& [id, b] : s_.bodies)
-      if (b->inWorld) addObject(b->rb.get());
-    std::sort(s_.boundsKeys.begin(), s_.boundsKeys.end());
   }
-
-  // Calls fn(object) for every object whose bounds meet [lo, hi].
-  template <class Fn>
-  void meeting(const btVector3& lo, const btVector3& hi, Fn&& fn) const {
-    const std::vector<WorldBounds>& all = s_.boundsScratch;
-    for (uint32_t i : s_.longBounds)
-      if (boundsMeet(all[i], lo, hi)) fn(all[i].object);
-    // Anything that reaches lo.z starts at most span_ before it.
-    const auto& keys = s_.boundsKeys;
-    auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<btScalar, uint32_t>(lo.z() - span_, 0));
-    for (; it != keys.end() && it->first <= hi.z(); ++it)
-      if (boundsMeet(all[it->second], lo, hi)) fn(all[it->second].object);
-  }
-
- private:
-  State& s_;
-  btScalar span_ = 0;
-};
+  if (s.triggerList.empty()) return;  // nothing will be looked up
+  for (auto& [id, b] : s.bodies)
+    if (b->inWorld)
+      if (const btBroadphaseProxy* p = b->rb->getBroadphaseHandle())
+        addBounds(s.movingBounds, b->rb.get(), p->m_aabbMin, p->m_aabbMax);
+  std::sort(s.fixedBounds.keys.begin(), s.fixedBounds.keys.end());
+  std::sort(s.movingBounds.keys.begin(), s.movingBounds.keys.end());
+}
 
 }  // namespace
 
@@ -164,11 +160,10 @@ void collectContacts(State& s) {
 void collectTriggers(State& s) {
   std::vector<TriggerPair>& now = s.triggerScratch;
   now.clear();
-  // Candidates by bounds from the index (a few dozen triggers against a few
-  // hundred objects); the exact test decides, and the result is sorted, so
-  // the order candidates come in does not matter.
-  BoundsIndex index(s);
-  index.build();
+  // Candidates by bounds (a few dozen triggers against a few hundred
+  // objects); the exact test decides, and the result is sorted, so the order
+  // candidates come in does not matter.
+  buildBounds(s);
   for (const ColliderRec* tp : s.triggerList) {
     const ColliderRec& t = *tp;
     WorldShape ts = makeWorldShape(t.desc, t.object->getWorldTransform());
@@ -185,7 +180,7 @@ void collectTriggers(State& s) {
     };
     btVector3 lo, hi;
     worldAabb(ts, lo, hi);
-    index.meeting(lo, hi, [&](const btCollisionObject* o) {
+    auto visit = [&](const btCollisionObject* o) {
       switch (o->getUserIndex()) {
         case kBodyObject: {
           const auto* b = static_cast<const BodyRec*>(o->getUserPointer());
@@ -198,7 +193,10 @@ void collectTriggers(State& s) {
         case kTriggerObject: consider(*static_cast<const ColliderRec*>(o->getUserPointer())); break;
         default: break;
       }
-    });
+    };
+    // A pair needs a body: a trigger without one looks at what moves only.
+    if (t.desc.body) meeting(s.fixedBounds, lo, hi, visit);
+    meeting(s.movingBounds, lo, hi, visit);
   }
   std::sort(now.begin(), now.end(), triggerLess);
   now.erase(std::unique(now.begin(), now.end(), sameTrigger), now.end());

@@ -175,6 +175,15 @@ struct WorldBounds {
   const btCollisionObject* object = nullptr;
 };
 
+// Bounds looked up by their near end along z (the road); the few objects
+// longer than a limit are kept apart and always checked.
+struct BoundsSet {
+  std::vector<WorldBounds> all;
+  std::vector<uint32_t> longOnes;                     // into all
+  std::vector<std::pair<btScalar, uint32_t>> keys;    // near z, index into all; sorted
+  btScalar span = 0;                                  // longest z extent among the keyed ones
+};
+
 // btDiscreteDynamicsWorld that lets us tell its predictive (CCD) manifolds
 // from the real ones.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
@@ -222,9 +231,8 @@ struct State {
   std::vector<TriggerPair> overlapping;  // last step's trigger overlaps, sorted
   // Buffers the step's trigger tests reuse, so a step allocates nothing.
   std::vector<TriggerPair> triggerScratch;
-  std::vector<WorldBounds> boundsScratch;
-  std::vector<uint32_t> longBounds;                         // into boundsScratch
-  std::vector<std::pair<btScalar, uint32_t>> boundsKeys;    // near z, index
+  BoundsSet fixedBounds;   // static colliders and triggers without a body
+  BoundsSet movingBounds;  // bodies and the triggers they carry
   std::vector<const ColliderRec*> triggerList;
   // Live triggers, in id order (rays walk them; Bullet does not know them).
   std::vector<ColliderRec*> liveTriggers;
