@@ -86,6 +86,15 @@ void reinsert(State& s, btCollisionObject* obj) {
 
 void applyContactOffset(State& s, btCollisionObject* obj) { obj->setContactProcessingThreshold(2 * s.contactOffset); }
 
+void refreshStaleMass(State& s) {
+  for (auto& [id, b] : s.bodies) {
+    if (!b->massStale) continue;
+    refreshMass(s, *b);
+    updateCcd(*b);
+    b->massStale = false;
+  }
+}
+
 void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged) {
   uint32_t layers = 0;
   for (int i = 0; i < b.compound->getNumChildShapes(); ++i)
@@ -94,6 +103,7 @@ void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged) {
   b.layers = layers;
   refreshMass(s, b);
   updateCcd(b);
+  b.massStale = false;
   if (b.inWorld) {
     if (changed)
       reinsert(s, b.rb.get());

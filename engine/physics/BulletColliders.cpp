@@ -192,10 +192,14 @@ void BulletPhysics::setColliderPose(ColliderId id, Vec3 pos, Quat rot) {
   c->local = colliderLocal(c->desc);
   BodyRec* b = s.body(c->desc.body);
   if (c->slot == Slot::Compound && b) {
+    // The child moves now, in the current mass frame (so the body's bounds
+    // and rays see it at once); inertia and frame follow before the step.
     btCompoundShape& cs = *b->compound;
     for (int i = 0; i < cs.getNumChildShapes(); ++i)
       if (cs.getChildShape(i) == c->shape.get()) cs.updateChildTransform(i, b->massFrame.inverse() * c->local, true);
-    bodyShapeChanged(s, *b);
+    if (b->inWorld) s.world->updateSingleAabb(b->rb.get());
+    b->massStale = true;
+    wakeBody(*b);
     return;
   }
   if (!c->object || !c->inWorld) return;

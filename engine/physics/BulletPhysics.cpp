@@ -81,6 +81,7 @@ void BulletPhysics::stepNow(float dt) {
   s.contactEvents.clear();
   s.triggerEvents.clear();
   if (!std::isfinite(dt) || dt <= 0) return;
+  refreshStaleMass(s);
   // Wheels first: their dampers read the velocities the last step left.
   stepWheels(s, dt);
   integrateBodies(s, dt);

@@ -117,6 +117,10 @@ struct BodyRec {
   bool inWorld = false;
   btVector3 force{0, 0, 0}, torque{0, 0, 0};              // continuous, world, this step
   uint32_t layers = 0;                                    // layer bits of its solid colliders
+  // A solid collider moved within the body: inertia, principal frame and
+  // sweep size are refreshed once, before the next step (a car's wheel
+  // colliders move every step; each move used to redo them all).
+  bool massStale = false;
   std::vector<ColliderId> colliders;                      // attached, in id order
   std::vector<uint32_t> joints;                           // joints that use this body
   std::vector<uint32_t> wheels;
@@ -289,6 +293,8 @@ void wakeBody(BodyRec& b);
 // colliders changed, refreshes its broadphase entry and wakes it.
 // filterChanged: a collider's layer changed, so cached pairs must go.
 void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged = false);
+// Refreshes what massStale put off, for every body that has it.
+void refreshStaleMass(State& s);
 // Removes the object from the world and adds it back, so its broadphase
 // pairs are found again under new filter settings.
 void reinsert(State& s, btCollisionObject* obj);
