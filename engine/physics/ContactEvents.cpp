@@ -105,10 +105,10 @@ void buildBounds(State& s) {
 }  // namespace
 
 void collectContacts(State& s) {
-  std::vector<const btPersistentManifold*> predictive;
+  std::vector<const btPersistentManifold*>& predictive = s.predictiveScratch;
   s.world->predictiveManifolds(predictive);
-  std::vector<ContactPair> now;
-  now.reserve(s.touching.size() + 16);
+  std::vector<ContactPair>& now = s.touchScratch;
+  now.clear();
   btDispatcher& d = *s.dispatcher;
   for (int i = 0; i < d.getNumManifolds(); ++i) {
     const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -154,7 +154,7 @@ void collectContacts(State& s) {
     s.contactEvents.push_back(
         {p.a, p.b, p.ca->desc.userData, p.cb->desc.userData, toBv(p.point), toBv(p.normal), toBv(rel)});
   }
-  s.touching = std::move(now);
+  std::swap(s.touching, now);  // the old list is the next step's scratch
 }
 
 void collectTriggers(State& s) {

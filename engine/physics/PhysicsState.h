@@ -232,6 +232,8 @@ struct State {
   std::vector<ContactEvent> contactEvents;
   std::vector<TriggerEvent> triggerEvents;
   std::vector<ContactPair> touching;     // last step's touching pairs, sorted
+  std::vector<ContactPair> touchScratch;  // the next step's list is built here
+  std::vector<const btPersistentManifold*> predictiveScratch;
   std::vector<TriggerPair> overlapping;  // last step's trigger overlaps, sorted
   // Buffers the step's trigger tests reuse, so a step allocates nothing.
   std::vector<TriggerPair> triggerScratch;
