@@ -5,7 +5,6 @@
 #include <cmath>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/GameObject.h"
@@ -270,10 +269,18 @@ LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
   const bool canAfford = car && car->energy >= std::max(4.0f, car->maxEnergy * kSpareEnergyShare);
   GameObject* root = sm ? sm->streamingRoot.get() : nullptr;
   const float dt = std::max(world_.time().deltaTime(), 1e-4f);
-  std::vector<SeenThing> things;
-  std::unordered_map<uint64_t, Vec3> seen;
+  std::vector<SeenThing>& things = things_;
+  things.clear();
+  seen_.clear();
+  courseObjects_.clear();
+  auto lastPosition = [&](uint64_t key) -> const Vec3* {
+    auto it = std::lower_bound(lastSeen_.begin(), lastSeen_.end(), key,
+                               [](const std::pair<uint64_t, Vec3>& e, uint64_t k) { return e.first < k; });
+    return it != lastSeen_.end() && it->first == key ? &it->second : nullptr;
+  };
   if (root) {
-    for (CourseObject* co : root->getComponentsInChildren<CourseObject>()) {
+    root->collectInChildren<CourseObject>(courseObjects_, false);
+    for (CourseObject* co : courseObjects_) {
       GameObject* g = co->gameObject();
       Vec3 p = g->transform().position();
       float dz = p.z - carZ;
@@ -281,8 +288,8 @@ LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
       // How it moves, from where it was at the last look (as a player sees it).
       const uint64_t key = (uint64_t{g->rawRef().slot} << 32) | g->rawRef().gen;
       Vec3 v;
-      if (auto it = lastSeen_.find(key); it != lastSeen_.end()) v = (p - it->second) / (dt * lookEvery_);
-      seen[key] = p;
+      if (const Vec3* last = lastPosition(key)) v = (p - *last) / (dt * lookEvery_);
+      seen_.push_back({key, p});
       SeenThing t{p.x, dz, std::max(co->boundX * 0.5f, 0.5f), std::max(co->boundZ * 0.5f, 0.5f), v.x, v.z, 0};
       if (auto* npc = g->getComponent<NPCCar>()) {
         // A label pays once; after that (or with no label) the car only hurts.
@@ -310,7 +317,8 @@ LanePlan Autopilot::look(float carX, float carZ, float speed, float lookAhead) {
       things.push_back(t);
     }
   }
-  lastSeen_ = std::move(seen);
+  std::sort(seen_.begin(), seen_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::swap(lastSeen_, seen_);
   if (opts_.trace && traceTick_ % 30 == 0)
     for (const SeenThing& t : things)
       if (t.z < 80)

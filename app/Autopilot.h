@@ -10,7 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Math.h"
@@ -21,6 +21,7 @@ namespace bv {
 
 class World;
 class GameObject;
+class CourseObject;
 class UIButton;
 class UIManager;
 
@@ -115,7 +116,11 @@ class Autopilot {
   uint64_t traceTick_ = 0;
   uint64_t lookTick_ = 0;
   int lastHits_ = 0;
-  std::unordered_map<uint64_t, Vec3> lastSeen_;  // where things were last frame
+  // Where things were at the last look, by object (slot << 32 | generation),
+  // sorted by key; and the buffers a look reuses, so it allocates nothing.
+  std::vector<std::pair<uint64_t, Vec3>> lastSeen_, seen_;
+  std::vector<SeenThing> things_;
+  std::vector<CourseObject*> courseObjects_;
 };
 
 // The first interactable button under `panel` whose object's name contains
