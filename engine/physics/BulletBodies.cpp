@@ -49,18 +49,31 @@ void wakeBody(BodyRec& b) {
     b.rb->activate(true);
 }
 
+namespace {
+
+void listLive(std::vector<ColliderRec*>& list, ColliderRec* c) {
+  auto at = std::lower_bound(list.begin(), list.end(), c,
+                             [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
+  if (at == list.end() || *at != c) list.insert(at, c);
+}
+
+void unlistLive(std::vector<ColliderRec*>& list, ColliderRec* c) {
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+}  // namespace
+
 void addToWorld(State& s, btCollisionObject* obj) {
   switch (obj->getUserIndex()) {
     case kBodyObject: s.world->addRigidBody(static_cast<btRigidBody*>(obj), 1, -1); break;
     case kStaticObject:
       s.world->addCollisionObject(obj, 1, -1);
       obj->forceActivationState(ISLAND_SLEEPING);  // never keeps sleeping bodies in the narrowphase
+      listLive(s.liveStatics, static_cast<ColliderRec*>(obj->getUserPointer()));
       break;
     default: {  // triggers stay out of Bullet: listed for rays and overlap tests
       auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
-      auto at = std::lower_bound(s.liveTriggers.begin(), s.liveTriggers.end(), c,
-                                 [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
-      if (at == s.liveTriggers.end() || *at != c) s.liveTriggers.insert(at, c);
+      listLive(s.liveTriggers, c);
       refreshObjectBounds(s, *c);
       break;
     }
@@ -70,12 +83,11 @@ void addToWorld(State& s, btCollisionObject* obj) {
 void removeFromWorld(State& s, btCollisionObject* obj) {
   switch (obj->getUserIndex()) {
     case kBodyObject: s.world->removeRigidBody(static_cast<btRigidBody*>(obj)); break;
-    case kStaticObject: s.world->removeCollisionObject(obj); break;
-    default: {
-      auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
-      s.liveTriggers.erase(std::remove(s.liveTriggers.begin(), s.liveTriggers.end(), c), s.liveTriggers.end());
+    case kStaticObject:
+      s.world->removeCollisionObject(obj);
+      unlistLive(s.liveStatics, static_cast<ColliderRec*>(obj->getUserPointer()));
       break;
-    }
+    default: unlistLive(s.liveTriggers, static_cast<ColliderRec*>(obj->getUserPointer())); break;
   }
 }
 

@@ -78,22 +78,16 @@ void meeting(const BoundsSet& set, const btVector3& lo, const btVector3& hi, Fn&
 // holds (every move updates them: the step, teleports, re-seats), and every
 // trigger with the bounds its record holds, widened; in two sets: what has
 // no body (a trigger without a body only needs the other set) and what
-// moves with one. The pass over the colliders also lists the triggers.
+// moves with one.
 void buildBounds(State& s) {
   clearSet(s.fixedBounds);
   clearSet(s.movingBounds);
-  s.triggerList.clear();
-  for (auto& [id, c] : s.colliders) {
-    if (!c->inWorld) continue;
-    if (c->slot == Slot::Static) {
-      if (const btBroadphaseProxy* p = c->object->getBroadphaseHandle())
-        addBounds(s.fixedBounds, c->object.get(), p->m_aabbMin, p->m_aabbMax);
-    } else if (c->slot == Slot::Trigger) {
-      addBounds(c->desc.body ? s.movingBounds : s.fixedBounds, c->object.get(), c->boundsLo, c->boundsHi);
-      s.triggerList.push_back(c.get());
-    }
-  }
-  if (s.triggerList.empty()) return;  // nothing will be looked up
+  if (s.liveTriggers.empty()) return;  // nothing will be looked up
+  for (const ColliderRec* c : s.liveTriggers)
+    addBounds(c->desc.body ? s.movingBounds : s.fixedBounds, c->object.get(), c->boundsLo, c->boundsHi);
+  for (const ColliderRec* c : s.liveStatics)
+    if (const btBroadphaseProxy* p = c->object->getBroadphaseHandle())
+      addBounds(s.fixedBounds, c->object.get(), p->m_aabbMin, p->m_aabbMax);
   for (auto& [id, b] : s.bodies)
     if (b->inWorld)
       if (const btBroadphaseProxy* p = b->rb->getBroadphaseHandle())
@@ -164,7 +158,7 @@ void collectTriggers(State& s) {
   // objects); the exact test decides, and the result is sorted, so the order
   // candidates come in does not matter.
   buildBounds(s);
-  for (const ColliderRec* tp : s.triggerList) {
+  for (const ColliderRec* tp : s.liveTriggers) {
     const ColliderRec& t = *tp;
     WorldShape ts = makeWorldShape(t.desc, t.object->getWorldTransform());
     auto consider = [&](const ColliderRec& o) {

@@ -239,9 +239,11 @@ struct State {
   std::vector<TriggerPair> triggerScratch;
   BoundsSet fixedBounds;   // static colliders and triggers without a body
   BoundsSet movingBounds;  // bodies and the triggers they carry
-  std::vector<const ColliderRec*> triggerList;
-  // Live triggers, in id order (rays walk them; Bullet does not know them).
+  // Live triggers, in id order (rays walk them; Bullet does not know them),
+  // and static solids in the world, in id order (the trigger tests walk
+  // them without touching every collider record).
   std::vector<ColliderRec*> liveTriggers;
+  std::vector<ColliderRec*> liveStatics;
   // Buffers of the ray queries (which are const: nothing else changes).
   mutable std::vector<const btCollisionObject*> rayScratch;
   mutable std::vector<RayHit> hitScratch;
