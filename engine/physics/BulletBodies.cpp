@@ -98,13 +98,15 @@ void reinsert(State& s, btCollisionObject* obj) {
 
 void applyContactOffset(State& s, btCollisionObject* obj) { obj->setContactProcessingThreshold(2 * s.contactOffset); }
 
+void freshenMass(State& s, BodyRec& b) {
+  if (!b.massStale) return;
+  refreshMass(s, b);
+  updateCcd(b);
+  b.massStale = false;
+}
+
 void refreshStaleMass(State& s) {
-  for (auto& [id, b] : s.bodies) {
-    if (!b->massStale) continue;
-    refreshMass(s, *b);
-    updateCcd(*b);
-    b->massStale = false;
-  }
+  for (auto& [id, b] : s.bodies) freshenMass(s, *b);
 }
 
 void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged) {
@@ -360,6 +362,7 @@ void BulletPhysics::addForce(BodyId id, Vec3 f, ForceMode mode) {
 void BulletPhysics::addForceAtPosition(BodyId id, Vec3 f, Vec3 worldPoint, ForceMode mode) {
   BodyRec* b = s_->body(id);
   if (!b || !b->inWorld || !isDynamic(*b) || !f.isFinite() || !worldPoint.isFinite()) return;
+  freshenMass(*s_, *b);  // an impulse reads the inertia now
   btRigidBody& rb = *b->rb;
   btVector3 F = toBt(f);
   btVector3 r = toBt(worldPoint) - rb.getCenterOfMassPosition();
@@ -381,6 +384,7 @@ void BulletPhysics::addForceAtPosition(BodyId id, Vec3 f, Vec3 worldPoint, Force
 void BulletPhysics::addTorque(BodyId id, Vec3 t, ForceMode mode) {
   BodyRec* b = s_->body(id);
   if (!b || !b->inWorld || !isDynamic(*b) || !t.isFinite()) return;
+  freshenMass(*s_, *b);  // the inertia is read now
   btRigidBody& rb = *b->rb;
   btVector3 T = toBt(t);
   const btVector3& af = rb.getAngularFactor();

@@ -297,7 +297,9 @@ void wakeBody(BodyRec& b);
 // colliders changed, refreshes its broadphase entry and wakes it.
 // filterChanged: a collider's layer changed, so cached pairs must go.
 void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged = false);
-// Refreshes what massStale put off, for every body that has it.
+// Refreshes what massStale put off: for one body (before its inertia is
+// read), for every body (before a step).
+void freshenMass(State& s, BodyRec& b);
 void refreshStaleMass(State& s);
 // Removes the object from the world and adds it back, so its broadphase
 // pairs are found again under new filter settings.

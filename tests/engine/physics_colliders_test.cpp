@@ -26,6 +26,36 @@ TEST(PhysicsColliders, PosesAreInTheBodysFrame) {
   EXPECT_NEAR(hit->distance, 13, 1e-4f);
 }
 
+TEST(PhysicsColliders, ABodyTurnsWithTheInertiaOfWhereItsCollidersAreNow) {
+  // Colliders moved within a body (several times before a step, as wheels
+  // are) leave it turning exactly as a body built with them there.
+  for (ForceMode mode : {ForceMode::Force, ForceMode::Impulse, ForceMode::Acceleration}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto p = newWorld();
+    auto make = [&](Vec3 second) {
+      BodyId b = p->createBody(bodyAt({0, 50, 0}, 2));
+      p->setUseGravity(b, false);
+      p->createCollider(boxDesc(b, {1, 1, 1}));
+      ColliderId c = p->createCollider(boxDesc(b, {1, 1, 1}, second));
+      return std::pair(b, c);
+    };
+    auto [moved, c] = make({0.5f, 0, 0});
+    auto [built, unused] = make({0, 0, 4});
+    (void)unused;
+    for (float x : {1.0f, 2.0f, 3.0f}) p->setColliderPose(c, {x, 0, 0}, Quat::angleAxis(10 * x, {0, 1, 0}));
+    p->setColliderPose(c, {0, 0, 4}, {});
+    for (BodyId b : {moved, built}) p->addTorque(b, {3, 1, 2}, mode);
+    p->step(kDt);
+    EXPECT_VEC_NEAR(p->angularVelocity(moved), p->angularVelocity(built), 1e-5f);
+    EXPECT_GT(p->angularVelocity(built).length(), 0.01f);
+    // The move itself shows at once: bounds and rays need no step.
+    p->setColliderPose(c, {0, 0, -4}, {});
+    auto hit = p->raycast(p->bodyPosition(moved) + Vec3(0, 10, -4), {0, -1, 0}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, c);
+  }
+}
+
 TEST(PhysicsColliders, CollidersOfOneBodyNeverTouch) {
   auto p = newWorld();
   BodyId b = p->createBody(bodyAt({0, 5, 0}));
