@@ -44,6 +44,7 @@ class Component : public Object {
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
+  Component* asComponent() override { return this; }
   GameObject* gameObject() const { return go_; }
   Transform& transform() const;
   World& world() const;
@@ -100,9 +101,10 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool destroyed_ = false;
-  bool inStartList_ = false;
+  bool startDue_ = false;  // waits in the World's start queue
   bool enableDelivered_ = false;  // onEnable ran since the last onDisable
   int routines_ = 0;  // tasks started by this component, for cheap cancels
+  uint64_t createdSeq_ = 0;  // creation order: the order starts run in
 };
 
 template <class D, class Base>

@@ -56,6 +56,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
   raw->registerObject();
   addOwnTypes(typeBitOf(*raw));
   components_.push_back(std::move(c));
+  ++componentsVersion_;
   if (activeInHierarchy_) world_->onComponentCreated(raw);
 }
 

@@ -99,6 +99,9 @@ class GameObject : public Object {
     collectBelow<T>(out, includeHidden, typeMaskOf<T>());
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Moves on whenever this object's components change (one added, destroyed
+  // or freed): a component looked up here stays the answer while it holds.
+  uint32_t componentsVersion() const { return componentsVersion_; }
 
   // Components told when this object's world pose changes (physics proxies).
   void addPoseListener(Component* c);
@@ -151,6 +154,7 @@ class GameObject : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   int layer_ = 0;
   std::vector<Component*> poseListeners_;
+  uint32_t componentsVersion_ = 0;
   int8_t poseMode_ = -1;  // queued pose change (see Transform::markDirty), -1 = none
   bool hasForeignListener_ = false;  // a pose listener of another object is on the list
   // Type bits (TypeMask.h) of this object's components and of everything

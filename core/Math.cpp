@@ -37,12 +37,6 @@ int satAdd(int a, int b) { return saturate(int64_t{a} + b); }
 int satSub(int a, int b) { return saturate(int64_t{a} - b); }
 int satMul(int a, int b) { return saturate(int64_t{a} * b); }
 
-Vec3 Vec3::normalized() const {
-  float len = length();
-  if (len < 1e-5f) return zero();
-  return *this / len;
-}
-
 float angleBetween(Vec3 a, Vec3 b) {
   float den = std::sqrt(a.sqrLength() * b.sqrLength());
   if (den < 1e-15f) return 0.0f;
@@ -89,23 +83,6 @@ Quat Quat::angleAxis(float degrees, Vec3 axis) {
   float h = degrees * kDeg2Rad * 0.5f;
   float s = std::sin(h);
   return {n.x * s, n.y * s, n.z * s, std::cos(h)};
-}
-
-Quat Quat::operator*(Quat o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
-          w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 q{x, y, z};
-  Vec3 t = cross(q, v) * 2.0f;
-  return v + t * w + cross(q, t);
-}
-
-Quat Quat::normalized() const {
-  float n = std::sqrt(x * x + y * y + z * z + w * w);
-  if (n < 1e-12f || !std::isfinite(n)) return identity();
-  return {x / n, y / n, z / n, w / n};
 }
 
 static float wrap360(float a) {

@@ -65,7 +65,11 @@ struct Vec3 {
   float length() const { return std::sqrt(x * x + y * y + z * z); }
   constexpr float sqrLength() const { return x * x + y * y + z * z; }
   // Unit vector, or zero for a (near) zero vector.
-  Vec3 normalized() const;
+  Vec3 normalized() const {
+    float len = length();
+    if (len < 1e-5f) return zero();
+    return *this / len;
+  }
   bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
@@ -101,12 +105,20 @@ struct Quat {
   static Quat lookRotation(Vec3 forward, Vec3 up = Vec3::up());
   static Quat fromToRotation(Vec3 from, Vec3 to);
 
-  Quat operator*(Quat o) const;
+  // Inline: poses are composed and normalised many times a step.
+  Quat operator*(Quat o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
+            w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
+  }
   Vec3 operator*(Vec3 v) const;
   constexpr bool operator==(const Quat&) const = default;
 
   Quat inverse() const { return {-x, -y, -z, w}; }
-  Quat normalized() const;
+  Quat normalized() const {
+    float n = std::sqrt(x * x + y * y + z * z + w * w);
+    if (n < 1e-12f || !std::isfinite(n)) return identity();
+    return {x / n, y / n, z / n, w / n};
+  }
   // Euler angles in degrees, each in [0, 360).
   Vec3 eulerAngles() const;
   Vec3 forward() const { return *this * Vec3::forward(); }
@@ -114,6 +126,12 @@ struct Quat {
   Vec3 up() const { return *this * Vec3::up(); }
   bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 };
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+  Vec3 q{x, y, z};
+  Vec3 t = cross(q, v) * 2.0f;
+  return v + t * w + cross(q, t);
+}
 
 // Angle in degrees between two rotations.
 float angleBetween(Quat a, Quat b);

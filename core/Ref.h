@@ -22,6 +22,7 @@ struct RawRef {
 };
 
 class Object;
+class Component;
 
 // The slot table. Single-threaded, like the rest of the game.
 class ObjectTable {
@@ -55,6 +56,8 @@ class Object {
   virtual ~Object();
   RawRef rawRef() const { return ref_; }
   bool isLive() const { return ref_.slot != 0; }
+  // This object as a component, or null (a cheap test before componentCast).
+  virtual Component* asComponent() { return nullptr; }
 
  protected:
   void registerObject() {

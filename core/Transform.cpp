@@ -15,7 +15,10 @@ void Transform::markDirty(int mode, bool tellSelf) {
   if (dirty_ && childMode <= propagated_) return;
   propagated_ = dirty_ ? std::max(propagated_, childMode) : childMode;
   dirty_ = true;
+  // A body's own move tells nobody: children still marked need no visit.
+  if (childMode == 0 && kidsDirty_) return;
   for (Transform* c : children_) c->markDirty(childMode);
+  kidsDirty_ = true;
 }
 
 void Transform::updateCache() const {
@@ -32,6 +35,7 @@ void Transform::updateCache() const {
   }
   dirty_ = false;
   propagated_ = -1;
+  if (parent_) parent_->kidsDirty_ = false;
 }
 
 void Transform::setLocalPosition(Vec3 p) {
@@ -50,19 +54,6 @@ void Transform::setLocalPose(Vec3 p, Quat q) {
   lpos_ = p;
   lrot_ = q.normalized();
   markDirty(2);
-}
-
-Vec3 Transform::position() const {
-  updateCache();
-  return wpos_;
-}
-Quat Transform::rotation() const {
-  updateCache();
-  return wrot_;
-}
-Vec3 Transform::lossyScale() const {
-  updateCache();
-  return wscale_;
 }
 
 static Vec3 safeDiv(Vec3 a, Vec3 s) {
@@ -177,7 +168,7 @@ void Transform::setParent(Transform* p, bool keepWorldPose) {
   detachFromParent();
   parent_ = p;
   if (p) {
-    p->children_.push_back(this);
+    p->addChild(this);
     owner_->typesJoinParent();
   }
   if (keepWorldPose) {

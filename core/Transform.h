@@ -38,9 +38,19 @@ class Transform {
   void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
   void setLocalPose(Vec3 p, Quat q);
 
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World values: the cache, refreshed first if the pose moved since.
+  Vec3 position() const {
+    if (dirty_) updateCache();
+    return wpos_;
+  }
+  Quat rotation() const {
+    if (dirty_) updateCache();
+    return wrot_;
+  }
+  Vec3 lossyScale() const {
+    if (dirty_) updateCache();
+    return wscale_;
+  }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
@@ -88,6 +98,10 @@ class Transform {
   void markDirty(int mode, bool tellSelf = true);
   void updateCache() const;
   void detachFromParent();
+  void addChild(Transform* c) {
+    children_.push_back(c);
+    kidsDirty_ = false;
+  }
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -100,6 +114,9 @@ class Transform {
   mutable Vec3 wscale_ = Vec3::one();
   mutable bool dirty_ = true;
   mutable int8_t propagated_ = 1;  // strongest mode pushed to the children while dirty
+  // Every child is dirty with at least mode 0 pushed below it (none read its
+  // pose since): a mode-0 mark has nothing to do down there.
+  mutable bool kidsDirty_ = false;
 };
 
 }  // namespace bv

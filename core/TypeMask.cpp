@@ -29,6 +29,7 @@ struct Registry {
     }
     const auto n = static_cast<uint32_t>(types.size());
     types.push_back(t);
+    detail::registeredTypes = static_cast<uint32_t>(types.size());
     if (types.size() * 2 > keys.size()) {
       keys.assign(keys.size() * 2, nullptr);
       numbers.assign(numbers.size() * 2, 0);
@@ -48,8 +49,6 @@ Registry& registry() {
 }  // namespace
 
 namespace detail {
-
-uint32_t typeCount() { return static_cast<uint32_t>(registry().types.size()); }
 
 const std::type_info* typeAt(uint32_t index) { return registry().types[index]; }
 

@@ -21,8 +21,9 @@
 namespace bv {
 
 namespace detail {
-// Number of dynamic types registered so far.
-uint32_t typeCount();
+// Number of dynamic types registered so far (read on every type query).
+inline uint32_t registeredTypes = 0;
+inline uint32_t typeCount() { return registeredTypes; }
 // The registered type with that number.
 const std::type_info* typeAt(uint32_t index);
 // Bits of the registered types for which test(type) is not false.

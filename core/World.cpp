@@ -31,7 +31,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
   GameObject* o = objects_.back().get();
   if (parent) {
     o->transform_.parent_ = parent;
-    parent->children_.push_back(&o->transform_);
+    parent->addChild(&o->transform_);
   }
   o->refreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
   return o;
@@ -77,7 +77,7 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
     o->transform_.lscale_ = src.transform_.lscale_;
     if (dstParent) {
       o->transform_.parent_ = &dstParent->transform_;
-      dstParent->transform_.children_.push_back(&o->transform_);
+      dstParent->transform_.addChild(&o->transform_);
     }
     map[key(src.rawRef())] = o->rawRef();
     for (auto& sc : src.components_) {
@@ -88,6 +88,7 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
       map[key(sc->rawRef())] = cc->rawRef();
       o->ownTypes_ |= typeBitOf(*cc);
       o->components_.push_back(std::move(cc));
+      ++o->componentsVersion_;
     }
     std::vector<Transform*> kids = src.transform_.children_;
     for (Transform* k : kids)
@@ -107,7 +108,7 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
   Transform& t = root->transform_;
   if (parent) {
     t.parent_ = parent;
-    parent->children_.push_back(&t);
+    parent->addChild(&t);
     root->typesJoinParent();
   }
   if (pos) {
@@ -143,6 +144,7 @@ void World::destroy(GameObject* obj, float delay) {
   // Flag the whole subtree at once: no ticks, contacts or routines from now on.
   auto flag = [&](auto& self, GameObject* o) -> void {
     o->destroyed_ = true;
+    ++o->componentsVersion_;
     for (auto& c : o->components_) c->destroyed_ = true;
     for (Transform* k : o->transform_.children_) self(self, k->gameObject());
   };
@@ -157,7 +159,10 @@ void World::destroy(Component* c) {
   c->destroyed_ = true;
   pendingDestroy_.push_back(c->rawRef());
   // Its object stays: only that object's lists need compacting.
-  if (c->go_) lonelyOwners_.push_back(c->go_->rawRef());
+  if (c->go_) {
+    ++c->go_->componentsVersion_;
+    lonelyOwners_.push_back(c->go_->rawRef());
+  }
   anyDestroyed_ = true;
 }
 
@@ -171,9 +176,8 @@ void World::onComponentCreated(Component* c) {
   if (m & kHookPhysicsTick) physicsList_.push_back(c);
   if (m & kHookLateTick) lateList_.push_back(c);
   if (m & kHookApp) appList_.push_back(c);
-  c->inStartList_ = true;
-  startList_.push_back(c);
-  startsDue_ = true;
+  c->createdSeq_ = ++nextCreatedSeq_;
+  startMayBeDue(c);
   c->onCreate();
   if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) deliverEnable(c, true);
 }
@@ -182,7 +186,7 @@ void World::onComponentCreated(Component* c) {
 // hook while the tree is being shown must not hear onEnable twice.
 void World::deliverEnable(Component* c, bool on) {
   // Every way a created component becomes active and enabled passes here.
-  if (on && !c->started_) startsDue_ = true;
+  if (on && !c->started_) startMayBeDue(c);
   if (c->enableDelivered_ == on) return;
   c->enableDelivered_ = on;
   if (on)
@@ -212,28 +216,44 @@ void World::deactivateTree(GameObject* o) {
   }
 }
 
+void World::startMayBeDue(Component* c) {
+  if (c->startDue_) return;
+  c->startDue_ = true;
+  startDue_.push_back({c->createdSeq_, c->rawRef()});
+  std::push_heap(startDue_.begin(), startDue_.end(), laterCreated);
+}
+
 void World::drainStarts() {
-  // Nothing was created, shown or enabled since the last pass: every entry
-  // still waits for its first show.
-  if (!startsDue_) return;
-  startsDue_ = false;
-  bool any = false;
-  for (size_t i = 0; i < startList_.size(); ++i) {
-    Component* c = startList_[i];
-    if (!c) continue;
-    if (c->destroyed_) {
-      startList_[i] = nullptr;
-      any = true;
+  // One pass over the components waiting for their start, in creation
+  // order. Only those created, shown or enabled since they were last looked
+  // at can be ready (every such change passes through startMayBeDue), so only
+  // they are looked at. One that becomes due behind the pass (its turn has
+  // gone by) waits for the next pass; one created or shown ahead of it still
+  // gets its turn in this one.
+  if (startDue_.empty()) return;
+  uint64_t passed = 0;
+  while (!startDue_.empty()) {
+    std::pop_heap(startDue_.begin(), startDue_.end(), laterCreated);
+    const StartDue d = startDue_.back();
+    startDue_.pop_back();
+    auto* c = static_cast<Component*>(ObjectTable::get(d.comp));
+    if (!c) continue;  // freed
+    if (d.seq < passed) {
+      startLater_.push_back(d);
       continue;
     }
+    passed = d.seq;
+    c->startDue_ = false;
+    if (c->destroyed_ || c->started_) continue;
     if (!c->enabled_ || !c->go_ || !c->go_->activeInHierarchy_) continue;  // waits for its first show
-    startList_[i] = nullptr;
-    any = true;
-    c->inStartList_ = false;
     c->started_ = true;
     c->onStart();
   }
-  if (any) startList_.erase(std::remove(startList_.begin(), startList_.end(), nullptr), startList_.end());
+  for (const StartDue& d : startLater_) {
+    startDue_.push_back(d);
+    std::push_heap(startDue_.begin(), startDue_.end(), laterCreated);
+  }
+  startLater_.clear();
 }
 
 void World::runTicks(std::vector<Component*>& list, void (Component::*hook)()) {
@@ -383,6 +403,7 @@ void World::destroyPending() {
     auto* o = static_cast<GameObject*>(ObjectTable::get(r));
     if (!o || o->destroyed_) continue;
     auto& cs = o->components_;
+    ++o->componentsVersion_;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return c->destroyed_; }),
              cs.end());
   }
@@ -397,7 +418,7 @@ void World::destroyPending() {
 
 void World::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->destroyed_; };
-  for (auto* list : {&tickList_, &physicsList_, &lateList_, &appList_, &startList_})
+  for (auto* list : {&tickList_, &physicsList_, &lateList_, &appList_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
   // A listener sits on its own object's list, or on a host that took a
   // listener from elsewhere; an object going away takes its list with it.

@@ -158,6 +158,7 @@ class World {
   void activateTree(GameObject* o);
   void deactivateTree(GameObject* o);
   void drainStarts();
+  void startMayBeDue(Component* c);
   void runTicks(std::vector<Component*>& list, void (Component::*hook)());
   void physicsSteps();
   void runDelayedDestroys();
@@ -181,7 +182,17 @@ class World {
   std::unique_ptr<Scheduler> scheduler_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> startList_;
+  // Components not yet started that were created, shown or enabled since
+  // they were last looked at: the only ones a start pass can start. A
+  // min-heap on creation order, so that starts run in creation order.
+  struct StartDue {
+    uint64_t seq;
+    RawRef comp;
+  };
+  static bool laterCreated(const StartDue& a, const StartDue& b) { return a.seq > b.seq; }
+  std::vector<StartDue> startDue_;
+  std::vector<StartDue> startLater_;  // became due behind a running pass
+  uint64_t nextCreatedSeq_ = 0;
   std::vector<Component*> tickList_, physicsList_, lateList_, appList_;
   struct Delayed {
     RawRef obj;
@@ -196,8 +207,6 @@ class World {
   std::vector<RawRef> foreignListenerHosts_;
   bool anyDestroyed_ = false;
   bool anyObjectDestroyed_ = false;
-  // Something may have become ready to start since the last start pass.
-  bool startsDue_ = false;
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_;

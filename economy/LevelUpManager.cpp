@@ -45,18 +45,25 @@ void LevelUpManager::log(const std::string& line) const {
 
 // ---- queries ----------------------------------------------------------------
 
+const std::string& LevelUpManager::storedKey(int index) {
+  // Built once: the tick reads every track's level each frame.
+  static const std::array<std::string, LEVELUP_COUNT> keys = {levelKey(0), levelKey(1), levelKey(2)};
+  return keys[static_cast<size_t>(index)];
+}
+
 int LevelUpManager::GetLevelUpLV(int index) const {
   if (!valid(index)) return 0;
   auto* s = world().services().store;
-  return s ? s->get(levelKey(index)) : 0;
+  return s ? s->get(storedKey(index)) : 0;
 }
 
-int LevelUpManager::GetLevelUpPrice(int index) const {
-  const int level = GetLevelUpLV(index);
+int LevelUpManager::priceAt(int index, int level) const {
   const int base = at(levelUpBasePrices, index);
   if (level < 2) return base;
   return satAdd(base, satMul(at(levelUpAddPrices, index), level - 1));
 }
+
+int LevelUpManager::GetLevelUpPrice(int index) const { return priceAt(index, GetLevelUpLV(index)); }
 
 bool LevelUpManager::IsLeveUpMax(int index) const {
   if (!valid(index)) return true;
@@ -81,7 +88,7 @@ bool LevelUpManager::rewardAdReady() const { return adManager && adManager->IsRe
 // ---- operations -------------------------------------------------------------
 
 void LevelUpManager::writeLevel(int index, int level) {
-  if (auto* s = world().services().store) s->set(levelKey(index), level);
+  if (auto* s = world().services().store) s->set(storedKey(index), level);
 }
 
 void LevelUpManager::LevelUp(int index) {
@@ -125,7 +132,7 @@ void LevelUpManager::TestSliderChanged(int index) {
 void LevelUpManager::onStart() {
   if (auto* s = world().services().store)
     for (int i = 0; i < LEVELUP_COUNT; ++i)
-      if (!s->has(levelKey(i))) s->set(levelKey(i), 1);
+      if (!s->has(storedKey(i))) s->set(storedKey(i), 1);
   for (int i = 0; i < LEVELUP_COUNT; ++i) {
     levelUpCount[i] = 0;
     levelUpADDone[i] = false;
@@ -138,11 +145,14 @@ void LevelUpManager::tick() {
   for (int i = 0; i < LEVELUP_COUNT; ++i) {
     UIButton* button = at(levelUpButtons, i);
     GameObject* marker = at(levelUpADs, i);
-    setText(at(levelUpLV, i), "Lv." + std::to_string(GetLevelUpLV(i)));
-    setText(at(levelUpPrice, i), std::to_string(GetLevelUpPrice(i)));
+    // Read once: nothing up to the affordability test can write the store.
+    const int level = GetLevelUpLV(i);
+    const int price = priceAt(i, level);
+    setText(at(levelUpLV, i), "Lv." + std::to_string(level));
+    setText(at(levelUpPrice, i), std::to_string(price));
     setInteractable(button, true);
 
-    if (IsLeveUpMax(i)) {
+    if (level > at(levelUpMax, i)) {
       setText(at(levelUpLV, i), "Lv.MAX");
       setText(at(levelUpPrice, i), "");
       setInteractable(button, false);
@@ -150,7 +160,7 @@ void LevelUpManager::tick() {
       continue;
     }
 
-    const bool affordable = HasLevelUpPrice(i);
+    const bool affordable = shop && shop->GetGold() >= price;
     if (levelUpCount[i] >= enableUpgradeCount || !affordable) levelUpADTime[i] = true;
 
     if (levelUpADTime[i] && !levelUpADDone[i] && rewardAdReady()) {

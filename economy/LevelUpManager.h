@@ -75,6 +75,10 @@ class LevelUpManager : public Comp<LevelUpManager> {
 
  private:
   static bool valid(int index) { return index >= 0 && index < LEVELUP_COUNT; }
+  // levelKey(index) of a valid index, made once.
+  static const std::string& storedKey(int index);
+  // GetLevelUpPrice for a level already read.
+  int priceAt(int index, int level) const;
   void writeLevel(int index, int level);
   bool rewardAdReady() const;
   void log(const std::string& line) const;

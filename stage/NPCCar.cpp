@@ -1,6 +1,7 @@
 #include "stage/NPCCar.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/GameObject.h"
@@ -139,16 +140,33 @@ void NPCCar::tick() {
   if (pc && pc->isFinish) hideLabel();
 }
 
+Rigidbody* NPCCar::body() {
+  // The body found last time while it is still this object's and not going.
+  Rigidbody* rb = body_.get();
+  if (!rb || rb->isDestroyed() || rb->gameObject() != gameObject()) {
+    rb = getComponent<Rigidbody>();
+    body_ = rb;
+  }
+  return rb;
+}
+
 void NPCCar::face(Vec3 dir) {
+  // The heading for a direction is worked out again only for a new
+  // direction (bit for bit): a car in its lane asks for the same one each step.
+  if (!faceKnown_ || std::memcmp(&dir, &faceDir_, sizeof dir) != 0) {
+    faceDir_ = dir;
+    faceKnown_ = true;
+    const Vec3 d = dir.normalized();
+    faceNone_ = d.sqrLength() == 0;
+    if (!faceNone_) faceWant_ = Quat::lookRotation(d);
+  }
+  if (faceNone_) return;
   // Only when the heading actually changes: a pose write moves the body.
-  Vec3 d = dir.normalized();
-  if (d.sqrLength() == 0) return;
-  Quat want = Quat::lookRotation(d);
-  if (!(transform().rotation() == want)) transform().setRotation(want);
+  if (!(transform().rotation() == faceWant_)) transform().setRotation(faceWant_);
 }
 
 void NPCCar::physicsTick() {
-  Rigidbody* rb = getComponent<Rigidbody>();
+  Rigidbody* rb = body();
   const float step = world().time().fixedDeltaTime();
   if (crashed) {
     if (rb && rb->speed() < kSleepSpeed && rb->angularVelocity().length() < kSleepSpeed && !rb->isSleeping())

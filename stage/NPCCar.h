@@ -19,6 +19,7 @@ namespace bv {
 
 class CourseObject;
 class GameObject;
+class Rigidbody;
 class TextLabel3D;
 class vehicleController;
 
@@ -92,10 +93,18 @@ class NPCCar : public Comp<NPCCar> {
 
  private:
   vehicleController* car();
+  // The first Rigidbody on this object (getComponent), remembered.
+  Rigidbody* body();
   void face(Vec3 dir);
   void hideLabel();
 
   bool initialized_ = false;
+  Ref<Rigidbody> body_;
+  // face(): the last direction asked for and the heading it gives.
+  Vec3 faceDir_;
+  Quat faceWant_;
+  bool faceKnown_ = false;
+  bool faceNone_ = false;  // that direction is (near) zero: no heading
 };
 
 }  // namespace bv

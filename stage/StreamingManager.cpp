@@ -11,14 +11,33 @@ namespace bv {
 
 void StreamingManager::onStart() { playerCar = world().findObjectOfType<vehicleController>(); }
 
-CourseObject* StreamingManager::courseObjectOf(int index, GameObject& child) {
-  if (static_cast<size_t>(index) >= cache_.size()) cache_.resize(static_cast<size_t>(index) + 1);
-  Entry& e = cache_[static_cast<size_t>(index)];
-  if (!(e.child == child.rawRef())) {
-    e.child = child.rawRef();
-    e.courseObject = child.getComponent<CourseObject>();
+CourseObject* StreamingManager::courseObjectOf(size_t index, GameObject& child) {
+  if (index >= cache_.size()) cache_.resize(index + 1);
+  Entry& e = cache_[index];
+  const RawRef ref = child.rawRef();
+  const uint32_t version = child.componentsVersion();
+  if (e.child == ref) {
+    // Nothing on the child changed since the lookup: the Ref still names it.
+    if (e.fresh && e.version == version) return e.found;
+    e.fresh = false;
+    return e.courseObject.get();
   }
-  return e.courseObject.get();
+  // New at this index. When children before it in the list went, its entry
+  // sits a few places on; with nothing on it changed since, that lookup
+  // is still what a lookup now would find.
+  for (size_t k = index + 1; k < cache_.size() && k <= index + kLookAhead; ++k) {
+    const Entry& f = cache_[k];
+    if (f.child == ref && f.fresh && f.version == version) {
+      e = f;
+      return e.found;
+    }
+  }
+  e.child = ref;
+  e.found = child.getComponent<CourseObject>();
+  e.courseObject = e.found;
+  e.version = version;
+  e.fresh = true;
+  return e.found;
 }
 
 void StreamingManager::physicsTick() {
@@ -32,7 +51,7 @@ void StreamingManager::physicsTick() {
   for (int i = 0; i < root.childCount(); ++i) {
     GameObject* child = root.child(i)->gameObject();
     if (child->isDestroyed()) continue;
-    CourseObject* co = courseObjectOf(i, *child);
+    CourseObject* co = courseObjectOf(static_cast<size_t>(i), *child);
     if (!co) continue;
     const float z = child->transform().position().z;
     if (!child->activeSelf()) {

@@ -27,10 +27,15 @@ class StreamingManager : public Comp<StreamingManager> {
   // The CourseObject of child i as last looked up (children only shift when
   // one goes), so the pass does not search every child's components every step.
   struct Entry {
-    RawRef child;
-    Ref<CourseObject> courseObject;
+    RawRef child;                     // the child last seen at this index
+    Ref<CourseObject> courseObject;   // what the lookup found then
+    CourseObject* found = nullptr;    // the same, as a pointer
+    uint32_t version = 0;             // the child's componentsVersion() at the lookup
+    bool fresh = false;               // found and version are from that lookup
   };
-  CourseObject* courseObjectOf(int index, GameObject& child);
+  // How far on a child's old entry may sit after children before it went.
+  static constexpr size_t kLookAhead = 16;
+  CourseObject* courseObjectOf(size_t index, GameObject& child);
   std::vector<Entry> cache_;
 };
 

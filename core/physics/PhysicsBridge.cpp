@@ -13,7 +13,8 @@ namespace bv {
 PhysicsBridge* physicsOf(World& w) { return w.physicsBridge(); }
 
 Collider* PhysicsBridge::colliderFromCookie(uint64_t c) {
-  auto* col = dynamic_cast<Collider*>(ObjectTable::get(fromCookie(c)));
+  Object* o = ObjectTable::get(fromCookie(c));
+  Collider* col = o ? componentCast<Collider>(o->asComponent()) : nullptr;
   return col && !col->isDestroyed() ? col : nullptr;
 }
 
@@ -40,7 +41,7 @@ void PhysicsBridge::writeBack() {
     bodies_[live++] = bodies_[i];
     if (rb->isDestroyed() || !rb->isActiveAndEnabled() || rb->isKinematic()) continue;
     if (physics_.isSleeping(rb->bodyId())) continue;
-    rb->pullPose();
+    rb->pullPose(physics_);
   }
   bodies_.resize(live);
 }

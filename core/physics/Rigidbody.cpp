@@ -95,11 +95,14 @@ void Rigidbody::onPoseChanged(int mode) {
 }
 
 void Rigidbody::pullPose() {
-  IPhysics* e = engine();
-  if (!e || !id_ || !inWorld_) return;
+  if (IPhysics* e = engine()) pullPose(*e);
+}
+
+void Rigidbody::pullPose(IPhysics& e) {
+  if (!id_ || !inWorld_) return;
   Vec3 p;
   Quat q;
-  if (e->bodyPose(id_, p, q)) transform().setWorldPoseFromPhysics(p, q);
+  if (e.bodyPose(id_, p, q)) transform().setWorldPoseFromPhysics(p, q);
 }
 
 #define BV_FORWARD(field, value, call) \

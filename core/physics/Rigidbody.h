@@ -53,6 +53,7 @@ class Rigidbody : public Comp<Rigidbody> {
   BodyId bodyId() const { return id_; }
   // Pulls the object's pose from the body (after a step).
   void pullPose();
+  void pullPose(IPhysics& e);  // the same, with the engine in hand
 
   void onCreate() override;
   void onEnable() override;

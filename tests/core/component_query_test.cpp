@@ -239,6 +239,66 @@ TEST(ComponentStarts, ShownByAnotherStartJoinsTheSamePassWhenLaterInOrder) {
   gStarts = nullptr;
 }
 
+TEST(ComponentStarts, ReadinessThatComesAndGoesStartsEachOnceInCreationOrder) {
+  std::vector<std::string> starts;
+  gStarts = &starts;
+  World w;
+  // Ten waiting components, made ready in reverse order of creation.
+  std::vector<GameObject*> objs;
+  for (int i = 0; i < 10; ++i) {
+    GameObject* o = w.createObject("o");
+    o->addComponent<Starter>()->name = std::to_string(i);
+    o->setActive(false);
+    objs.push_back(o);
+  }
+  w.frame(0.02f);
+  ASSERT_TRUE(starts.empty());
+  for (int i = 9; i >= 0; --i) objs[static_cast<size_t>(i)]->setActive(true);
+  // Shown and hidden again before any pass: not ready when looked at.
+  objs[3]->setActive(false);
+  // Shown, hidden, shown: looked at once, ready.
+  objs[5]->setActive(false);
+  objs[5]->setActive(true);
+  // Disabled, then destroyed while waiting: never starts; its slot is freed.
+  auto* gone = objs[7]->getComponent<Starter>();
+  gone->setEnabled(false);
+  w.destroy(objs[7]);
+  w.frame(0.02f);
+  EXPECT_EQ(starts, (std::vector<std::string>{"0", "1", "2", "4", "5", "6", "8", "9"}));
+  for (int i = 0; i < 3; ++i) w.frame(0.02f);
+  EXPECT_EQ(starts.size(), 8u);
+  // Waiting again after being passed over: ready at its next show.
+  objs[3]->setActive(true);
+  w.frame(0.02f);
+  ASSERT_EQ(starts.size(), 9u);
+  EXPECT_EQ(starts.back(), "3");
+  gStarts = nullptr;
+}
+
+TEST(ComponentStarts, PassedOverTwiceInOnePassStartsOnceInTheNext) {
+  std::vector<std::string> starts;
+  gStarts = &starts;
+  World w;
+  GameObject* a = w.createObject("a");
+  a->addComponent<Starter>()->name = "a";
+  a->setActive(false);
+  auto* b = w.createObject("b")->addComponent<Starter>();
+  b->name = "b";
+  auto* c = w.createObject("c")->addComponent<Starter>();
+  c->name = "c";
+  // b and c both show a, whose turn has gone by in their pass.
+  b->onStarted = [&] { a->setActive(true); };
+  c->onStarted = [&] {
+    a->setActive(false);
+    a->setActive(true);
+  };
+  w.frame(0.01f);
+  EXPECT_EQ(starts, (std::vector<std::string>{"b", "c", "a"}));
+  w.frame(0.01f);
+  EXPECT_EQ(starts.size(), 3u);
+  gStarts = nullptr;
+}
+
 namespace {
 // Listens to another object's pose, as a physics proxy might.
 struct Watcher : Comp<Watcher> {
@@ -280,4 +340,23 @@ TEST(FrameEnd, AListenerGoingWithItsObjectLeavesTheOtherObjectsList) {
   mover->transform().setPosition({2, 0, 0});
   w.flushPoseChanges();  // nothing left to tell
   EXPECT_EQ(w.objectCount(), 1u);
+}
+
+TEST(FrameEnd, AnObjectsComponentsVersionMovesWithEveryChangeToItsComponents) {
+  World w;
+  GameObject* o = w.createObject("o");
+  uint32_t v = o->componentsVersion();
+  auto* a = o->addComponent<Plain>();
+  EXPECT_NE(o->componentsVersion(), v);
+  v = o->componentsVersion();
+  w.frame(0.02f);
+  EXPECT_EQ(o->componentsVersion(), v);  // frames alone change nothing
+  w.destroy(a);
+  EXPECT_NE(o->componentsVersion(), v);  // destroyed: no longer found
+  v = o->componentsVersion();
+  w.frame(0.02f);
+  EXPECT_NE(o->componentsVersion(), v);  // freed
+  v = o->componentsVersion();
+  w.destroy(o);
+  EXPECT_NE(o->componentsVersion(), v);
 }

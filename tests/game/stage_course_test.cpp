@@ -249,5 +249,50 @@ TEST(StageCourse, StreamingSwitchesOnAheadAndDestroysBehind) {
   }
 }
 
+TEST(StageCourse, StreamingKeepsUpWhileChildrenAheadOfOthersGo) {
+  test::GameWorld g;
+  GameObject* root = g.w().createObject("StreamingRoot");
+  root->addComponent<StreamingManager>();
+  vehicleController* car = test::standInCar(g.w(), 0, 20, -10);
+  // Forty pieces 5 apart (extent 2 each side); the car drives through them,
+  // so pieces behind keep going and the rest shift down the child list.
+  std::vector<Ref<GameObject>> pieces;
+  for (int i = 0; i < 40; ++i) {
+    CourseObject* co = test::courseTemplate(g.w(), &root->transform(), "P", {0, 0, 5.0f * i}, {2, 1, 4});
+    co->CalcBound();
+    co->gameObject()->setActive(false);
+    pieces.push_back(co->gameObject());
+  }
+  // Once streamed (still hidden), one piece loses its course part: streaming
+  // leaves it alone from then on, though the car soon comes close.
+  constexpr int kOdd = 5;
+  g.frames(2);
+  g.w().destroy(pieces[kOdd]->getComponent<CourseObject>());
+  for (float z = 0; z <= 220; z += 1.5f) {
+    car->transform().setPosition({0, 0, z});
+    g.frames(2);
+    for (int i = 0; i < 40; ++i) {
+      const float pz = 5.0f * static_cast<float>(i);
+      SCOPED_TRACE(testing::Message() << "car z " << z << " piece " << i);
+      if (i == kOdd) {
+        ASSERT_TRUE(pieces[kOdd]);
+        EXPECT_FALSE(pieces[kOdd]->activeSelf());
+        continue;
+      }
+      // Switched on once the look-ahead passes its rear; gone once the
+      // look-behind passes its front (away from the edges, where rounding decides).
+      const Ref<GameObject>& p = pieces[static_cast<size_t>(i)];
+      const float behind = z - 10 - (pz + 2), ahead = z + 20 - (pz - 2);
+      if (behind > 0.5f) {
+        EXPECT_FALSE(p);
+      } else if (behind < -0.5f && std::fabs(ahead) > 0.5f) {
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->activeSelf(), ahead > 0);
+      }
+    }
+  }
+  EXPECT_EQ(root->transform().childCount(), 1);  // only the odd piece is left
+}
+
 }  // namespace
 }  // namespace bv

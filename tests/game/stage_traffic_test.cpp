@@ -283,6 +283,37 @@ TEST_F(TrafficTest, ACrossingCarDrivesAlongXAndFacesX) {
   EXPECT_NEAR(car->transform().position().z, 0, 0.05f);
 }
 
+TEST_F(TrafficTest, ACarGivenANewHeadingFacesItAtOnce) {
+  NPCCar* car = trafficCar({0, 0.7f, 0});
+  steps(1);  // start
+  // Each heading in turn, and back to the first.
+  const Vec3 headings[] = {{0, 0, 5}, {6, 0, 0}, {-6, 0, 5}, {-0.0f, 0, 5}, {0, 0, 5}, {3, 0, -4}};
+  for (const Vec3& v : headings) {
+    car->velocityX = v.x;
+    car->velocityZ = v.z;
+    steps(1);
+    const Vec3 want = v.normalized();
+    EXPECT_NEAR(dot(car->transform().forward(), want), 1, 1e-4) << v.x << "," << v.z;
+  }
+}
+
+TEST_F(TrafficTest, ACloneDrivesItsOwnBodyAndNoneOnceItsBodyIsGone) {
+  NPCCar* first = trafficCar({0, 0.7f, 0});
+  first->minVelocityZ = first->maxVelocityZ = 4;
+  steps(2);  // the first car has driven: it knows its body
+  GameObject* copy = g.w().instantiate(*first->gameObject(), Vec3{8, 0.7f, 0}, Quat::identity());
+  auto* second = copy->getComponent<NPCCar>();
+  second->minVelocityZ = second->maxVelocityZ = 9;
+  steps(3);  // less the road's friction during each step
+  EXPECT_NEAR(first->getComponent<Rigidbody>()->velocity().z, 4, 0.5f);
+  EXPECT_NEAR(second->getComponent<Rigidbody>()->velocity().z, 9, 0.5f);
+  // Its body destroyed on its own, the clone drives nothing (and reads no freed body).
+  g.w().destroy(second->getComponent<Rigidbody>());
+  steps(3);
+  EXPECT_EQ(copy->getComponent<Rigidbody>(), nullptr);
+  EXPECT_NEAR(first->getComponent<Rigidbody>()->velocity().z, 4, 0.5f);
+}
+
 TEST_F(TrafficTest, AWreckLiesStillAndSleeps) {
   NPCCar* car = trafficCar({0, 0.7f, 0});
   car->minVelocityZ = car->maxVelocityZ = 5;
