@@ -1,5 +1,6 @@
 #include "stage/NPCCar.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -25,6 +26,8 @@ constexpr float kRecoverFactor = 0.1f;    // of the remaining difference regaine
 constexpr float kSleepSpeed = 0.01f;      // a crashed car below this (both speeds) sleeps
 constexpr float kLaneHeadingSideWeight = 0.33f;
 const Vec3 kLabelOffset{0, 4, -6};
+// 1 - cos(half the angle) below which a heading counts as held: 0.001 rad.
+constexpr double kFaceTolerance = 1.25e-7;
 }  // namespace
 
 vehicleController* NPCCar::car() { return currentPlayerCar(playerCar); }
@@ -162,7 +165,13 @@ void NPCCar::face(Vec3 dir) {
   }
   if (faceNone_) return;
   // Only when the heading actually changes: a pose write moves the body.
-  if (!(transform().rotation() == faceWant_)) transform().setRotation(faceWant_);
+  // Only when the heading is off by more than rounding: the rotation the
+  // physics hands back is always a few ulps from the wanted one, and each
+  // write is a teleport of the body.
+  const Quat q = transform().rotation();
+  const double d = std::fabs(double(q.x) * faceWant_.x + double(q.y) * faceWant_.y + double(q.z) * faceWant_.z +
+                             double(q.w) * faceWant_.w);
+  if (d < 1.0 - kFaceTolerance) transform().setRotation(faceWant_);
 }
 
 void NPCCar::physicsTick() {

@@ -105,11 +105,17 @@ TEST(RunRulesTest, LevelOneStartsClearAndClearsOnItsWheelsPastTheEndLine) {
 TEST(RunRulesTest, ACrashAtLevelFiftyOffersTheContinueThenShowsTheResultOnce) {
   PlayedRun r(50, ContinueChoice::None);
   ASSERT_TRUE(r.host);
-  bool sawSaveMe = false, resultAfterSaveMe = false;
+  bool sawSaveMe = false, resultAfterSaveMe = false, lastLife = false;
   for (int f = 0; f < 60 * 600 && !(r.ui() && r.ui()->isGameEnd); ++f) {
     r.frame();
     UIManager* ui = r.ui();
     if (!ui) continue;
+    // One hit from the end, so the first knock in the level-50 traffic
+    // crashes the car however well the autopilot drives.
+    if (!lastLife && r.car() && r.car()->currentState == vehicleController::Run) {
+      r.car()->energy = 1;
+      lastLife = true;
+    }
     if (UIManager::shown(ui->saveMeUI)) {
       sawSaveMe = true;
       EXPECT_EQ(r.car()->currentState, vehicleController::Dead);

@@ -255,7 +255,8 @@ TEST_F(TrafficTest, BrakingShrinksSpeedBySixPercentAndRecoveryTakesTenPercentOfT
   NPCCar* car = trafficCar({0, 0.7f, 0});
   car->minVelocityZ = car->maxVelocityZ = 10;
   steps(2);
-  EXPECT_NEAR(car->getComponent<Rigidbody>()->velocity().z, 10, 0.05f);
+  // Set before the step; the landing step's ground friction takes a little.
+  EXPECT_NEAR(car->getComponent<Rigidbody>()->velocity().z, 10, 0.1f);
   car->isBreakTime = true;
   float s = car->curSpeed;
   for (int i = 0; i < 60; ++i) {
