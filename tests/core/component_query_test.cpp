@@ -185,6 +185,15 @@ struct Starter : Comp<Starter> {
   }
   void tick() override {}
 };
+
+// A starter on a new object of its name; hidden: the object is hidden at once.
+Starter* addStarter(World& w, const std::string& name, bool hidden = false) {
+  GameObject* o = w.createObject(name);
+  auto* s = o->addComponent<Starter>();
+  s->name = name;
+  if (hidden) o->setActive(false);
+  return s;
+}
 }  // namespace
 
 // Components waiting for a show are not looked at again until something is
@@ -193,15 +202,11 @@ TEST(ComponentStarts, WaitingComponentsStartInCreationOrderOnceShown) {
   std::vector<std::string> starts;
   gStarts = &starts;
   World w;
-  GameObject* early = w.createObject("early");
-  early->addComponent<Starter>()->name = "early";
-  early->setActive(false);  // created, then hidden before its start
+  GameObject* early = addStarter(w, "early", true)->gameObject();  // created, then hidden before its start
   w.frame(0.02f);
   EXPECT_TRUE(starts.empty());
-  GameObject* late = w.createObject("late");
-  late->addComponent<Starter>()->name = "late";
-  auto* off = w.createObject("off")->addComponent<Starter>();
-  off->name = "off";
+  addStarter(w, "late");
+  auto* off = addStarter(w, "off");
   off->setEnabled(false);
   early->setActive(true);
   w.frame(0.02f);
@@ -219,14 +224,9 @@ TEST(ComponentStarts, ShownByAnotherStartJoinsTheSamePassWhenLaterInOrder) {
   gStarts = &starts;
   World w;
   // Made in the order a (hidden), b, c (hidden); b's start shows a and c.
-  GameObject* a = w.createObject("a");
-  a->addComponent<Starter>()->name = "a";
-  a->setActive(false);
-  auto* b = w.createObject("b")->addComponent<Starter>();
-  b->name = "b";
-  GameObject* c = w.createObject("c");
-  c->addComponent<Starter>()->name = "c";
-  c->setActive(false);
+  GameObject* a = addStarter(w, "a", true)->gameObject();
+  auto* b = addStarter(w, "b");
+  GameObject* c = addStarter(w, "c", true)->gameObject();
   b->onStarted = [&] {
     a->setActive(true);
     c->setActive(true);
@@ -246,10 +246,7 @@ TEST(ComponentStarts, ReadinessThatComesAndGoesStartsEachOnceInCreationOrder) {
   // Ten waiting components, made ready in reverse order of creation.
   std::vector<GameObject*> objs;
   for (int i = 0; i < 10; ++i) {
-    GameObject* o = w.createObject("o");
-    o->addComponent<Starter>()->name = std::to_string(i);
-    o->setActive(false);
-    objs.push_back(o);
+    objs.push_back(addStarter(w, std::to_string(i), true)->gameObject());
   }
   w.frame(0.02f);
   ASSERT_TRUE(starts.empty());
@@ -279,13 +276,9 @@ TEST(ComponentStarts, PassedOverTwiceInOnePassStartsOnceInTheNext) {
   std::vector<std::string> starts;
   gStarts = &starts;
   World w;
-  GameObject* a = w.createObject("a");
-  a->addComponent<Starter>()->name = "a";
-  a->setActive(false);
-  auto* b = w.createObject("b")->addComponent<Starter>();
-  b->name = "b";
-  auto* c = w.createObject("c")->addComponent<Starter>();
-  c->name = "c";
+  GameObject* a = addStarter(w, "a", true)->gameObject();
+  auto* b = addStarter(w, "b");
+  auto* c = addStarter(w, "c");
   // b and c both show a, whose turn has gone by in their pass.
   b->onStarted = [&] { a->setActive(true); };
   c->onStarted = [&] {
