@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 
 #include "engine/store/DataDir.h"
 #include "engine/store/MemoryStore.h"
@@ -14,6 +15,16 @@ namespace {
 constexpr int kBadArguments = 2;
 constexpr int kBadScene = 3;
 }  // namespace
+
+std::unique_ptr<GameHost> GameHost::createReporting(const HostOptions& o, std::ostream& err, int& exitCode) {
+  std::string error;
+  auto host = create(o, error, exitCode);
+  if (!host)
+    err << "brisvane: " << error << "\n";
+  else if (!host->storeMessage().empty())
+    err << "brisvane: " << host->storeMessage() << "\n";
+  return host;
+}
 
 std::unique_ptr<GameHost> GameHost::create(const HostOptions& o, std::string& error, int& exitCode) {
   std::unique_ptr<GameHost> h(new GameHost());

@@ -40,6 +40,9 @@ class GameHost {
   // A store or data directory that cannot be used is not a failure: see
   // storeMessage().
   static std::unique_ptr<GameHost> create(const HostOptions& o, std::string& error, int& exitCode);
+  // create() for a command: the failure line, or the store's line, goes to
+  // `err` prefixed with the program name.
+  static std::unique_ptr<GameHost> createReporting(const HostOptions& o, std::ostream& err, int& exitCode);
   ~GameHost();
 
   World& world() { return *world_; }

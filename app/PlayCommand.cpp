@@ -102,14 +102,9 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
   ho.adsSpec = a.ads;
   ho.fixedClock = a.headless;
   ho.quietLog = a.headless;
-  std::string error;
   int code = 0;
-  auto host = GameHost::create(ho, error, code);
-  if (!host) {
-    err << "brisvane: " << error << "\n";
-    return code;
-  }
-  if (!host->storeMessage().empty()) err << "brisvane: " << host->storeMessage() << "\n";
+  auto host = GameHost::createReporting(ho, err, code);
+  if (!host) return code;
 
   so.level = a.level;
   so.endless = a.endless;

@@ -140,14 +140,9 @@ int runSoak(const SoakOptions& o, std::ostream& out, std::ostream& err, SoakRepo
   ho.dataDir = o.dataDir;
   ho.fixedClock = true;
   ho.quietLog = true;
-  std::string error;
   int code = 0;
-  auto host = GameHost::create(ho, error, code);
-  if (!host) {
-    err << "brisvane: " << error << "\n";
-    return code;
-  }
-  if (!host->storeMessage().empty()) err << "brisvane: " << host->storeMessage() << "\n";
+  auto host = GameHost::createReporting(ho, err, code);
+  if (!host) return code;
 
   World& w = host->world();
   HeadlessDriver& driver = host->driver();
