@@ -31,6 +31,19 @@ void Collider::poseFor(Rigidbody* rb, Vec3& pos, Quat& rot) const {
     return;
   }
   const Transform& bt = rb->transform();
+  // On the body's object or just below it the pose in the body is the local
+  // one, exactly; going through world space would change it by rounding at
+  // every move of the body, and each change rebuilds the body's shape.
+  if (&t == &bt) {
+    pos = Vec3::zero();
+    rot = Quat::identity();
+    return;
+  }
+  if (t.parent() == &bt) {
+    pos = scale(bt.lossyScale(), t.localPosition());
+    rot = t.localRotation();
+    return;
+  }
   Quat inv = bt.rotation().inverse();
   pos = inv * (t.position() - bt.position());
   rot = (inv * t.rotation()).normalized();
