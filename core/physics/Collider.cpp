@@ -23,6 +23,24 @@ Rigidbody* Collider::findBody() const {
 
 Rigidbody* Collider::attachedRigidbody() const { return static_cast<Rigidbody*>(ObjectTable::get(body_)); }
 
+namespace {
+
+// T's pose in the frame of its ancestor B, from the local values between
+// them only.
+void poseBelow(const Transform& t, const Transform& b, Vec3& pos, Quat& rot) {
+  const Transform* p = t.parent();
+  if (p == &b) {
+    pos = scale(b.lossyScale(), t.localPosition());
+    rot = t.localRotation();
+    return;
+  }
+  poseBelow(*p, b, pos, rot);
+  pos = pos + rot * scale(p->lossyScale(), t.localPosition());
+  rot = (rot * t.localRotation()).normalized();
+}
+
+}  // namespace
+
 void Collider::poseFor(Rigidbody* rb, Vec3& pos, Quat& rot) const {
   const Transform& t = transform();
   if (!rb) {
@@ -30,23 +48,20 @@ void Collider::poseFor(Rigidbody* rb, Vec3& pos, Quat& rot) const {
     rot = t.rotation();
     return;
   }
+  // Composed from local values: through world space the pose in the body
+  // would change by rounding at every move of the body, and each change
+  // rebuilds the body's shape.
   const Transform& bt = rb->transform();
-  // On the body's object or just below it the pose in the body is the local
-  // one, exactly; going through world space would change it by rounding at
-  // every move of the body, and each change rebuilds the body's shape.
   if (&t == &bt) {
     pos = Vec3::zero();
     rot = Quat::identity();
-    return;
+  } else if (t.isChildOf(&bt)) {
+    poseBelow(t, bt, pos, rot);
+  } else {
+    const Quat inv = bt.rotation().inverse();
+    pos = inv * (t.position() - bt.position());
+    rot = (inv * t.rotation()).normalized();
   }
-  if (t.parent() == &bt) {
-    pos = scale(bt.lossyScale(), t.localPosition());
-    rot = t.localRotation();
-    return;
-  }
-  Quat inv = bt.rotation().inverse();
-  pos = inv * (t.position() - bt.position());
-  rot = (inv * t.rotation()).normalized();
 }
 
 void Collider::create() {

@@ -15,10 +15,19 @@ using namespace bv;
 
 namespace {
 
+// Counts the poses sent for colliders within their bodies.
+struct PoseCountingPhysics : BulletPhysics {
+  int colliderPoses = 0;
+  void setColliderPose(ColliderId c, Vec3 pos, Quat rot) override {
+    ++colliderPoses;
+    BulletPhysics::setColliderPose(c, pos, rot);
+  }
+};
+
 struct PhysWorld {
-  std::unique_ptr<IPhysics> phys = makeBulletPhysics();
+  std::unique_ptr<IPhysics> phys;
   std::unique_ptr<World> w;
-  PhysWorld() {
+  explicit PhysWorld(std::unique_ptr<IPhysics> engine = makeBulletPhysics()) : phys(std::move(engine)) {
     Services s;
     s.physics = phys.get();
     w = std::make_unique<World>(s);
@@ -183,4 +192,34 @@ TEST(ScenePhysicsTest, DestroyedColliderDuringTheFrameSendsNoEvents) {
   EXPECT_EQ(p.w->objectCount(), 1u);
   EXPECT_EQ(p.phys->bodyCount(), 0);
   (void)log;
+}
+
+TEST(ScenePhysicsTest, BodyMovedByGameCodeLeavesItsCollidersWhereTheySitInIt) {
+  auto engine = std::make_unique<PoseCountingPhysics>();
+  PoseCountingPhysics* counted = engine.get();
+  PhysWorld p(std::move(engine));
+  auto* car = p.box("car", {0, 5, 0});
+  car->getComponent<Rigidbody>()->setUseGravity(false);
+  auto* wheel = p.w->createObject("wheel", &car->transform());
+  wheel->transform().setLocalPosition({1.5f, -0.5f, 2});
+  wheel->addComponent<SphereCollider>()->setRadius(0.4f);
+  auto* hub = p.w->createObject("hub", &car->transform());
+  auto* bolt = p.w->createObject("bolt", &hub->transform());
+  bolt->transform().setLocalPosition({0, 1, 0});
+  bolt->addComponent<SphereCollider>()->setRadius(0.1f);
+  p.run(1);
+  // Teleports with turns whose round trips through world space are never exact.
+  for (int i = 1; i <= 50; ++i) {
+    car->transform().setPositionAndRotation({i * 0.37f, 5, i * 1.3f}, Quat::euler(i * 7.1f, i * 13.7f, i * 3.3f));
+    p.run(1);
+  }
+  EXPECT_EQ(counted->colliderPoses, 0);
+  // A collider below an object that moves within the body is re-seated.
+  hub->transform().setLocalPosition({0, 0, 1});
+  p.run(1);
+  EXPECT_EQ(counted->colliderPoses, 1);
+  for (GameObject* o : {wheel, bolt}) {
+    const ColliderId id = o->getComponent<SphereCollider>()->colliderId();
+    EXPECT_NEAR(distance(p.phys->colliderBounds(id).center, o->transform().position()), 0, 1e-4) << o->name();
+  }
 }
