@@ -8,11 +8,21 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bv {
 
+class GameHost;
+struct SessionOptions;
+struct WindowArgs;
+
 struct CommandLine {
   std::optional<std::string> dataDir;  // --data DIR, when given
+  std::vector<std::string> args;       // the whole command line, program name first
+  // The window front end, in the executable that has it built in (null in
+  // the headless one, which hands windowed play to that executable).
+  int (*playInWindow)(GameHost& host, const SessionOptions& so, const WindowArgs& wa, std::ostream& out,
+                      std::ostream& err) = nullptr;
   // The chosen subcommand; returns the process exit code.
   std::function<int(std::ostream& out, std::ostream& err)> run;
 };

@@ -11,6 +11,7 @@
 #include "app/GameHost.h"
 #include "app/PlaySession.h"
 #include "app/ScratchDataDir.h"
+#include "app/WindowLaunch.h"
 #include "app/WindowPlay.h"
 #include "engine/store/DataDir.h"
 
@@ -93,6 +94,8 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
     err << "brisvane: " << (a.tour.empty() ? "--stats" : "--tour") << " needs the window (leave out --headless)\n";
     return kBadArguments;
   }
+  // Before anything is opened: the window executable starts from the same arguments.
+  if (!a.headless && !cli.playInWindow) return launchWindowExecutable(cli.args, err);
   HostOptions ho;
   if (std::string e = dataDirFor(cli, ho.dataDir); !e.empty()) {
     err << "brisvane: " << e << "\n";
@@ -133,7 +136,7 @@ int runPlay(const CommandLine& cli, const PlayArgs& a, std::ostream& out, std::o
   wa.sound = !a.noSound;
   wa.stats = a.stats;
   wa.tourDir = a.tour;
-  return playInWindow(*host, so, wa, out, err);
+  return cli.playInWindow(*host, so, wa, out, err);
 }
 
 int runReplay(const CommandLine& cli, const std::string& file, bool json, std::ostream& out, std::ostream& err) {

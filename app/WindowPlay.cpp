@@ -12,9 +12,7 @@
 #include "app/WindowTour.h"
 #include "core/Random.h"
 
-#if BRISVANE_HAS_WINDOW
 #include "engine/platform/window/WindowFrontEnd.h"
-#endif
 
 namespace bv {
 
@@ -24,7 +22,6 @@ constexpr float kPictureFrameSeconds = 1.0f / 60.0f;  // pictures of a run come 
 constexpr uint64_t kTourFrameLimit = 60 * 60 * 8;      // a tour that is not through after 8 game minutes is stuck
 }  // namespace
 
-#if BRISVANE_HAS_WINDOW
 namespace {
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -43,11 +40,9 @@ bool parseFrames(const std::string& s, std::vector<uint64_t>& out) {
   return true;
 }
 }  // namespace
-#endif
 
 int playInWindow(GameHost& host, const SessionOptions& so, const WindowArgs& wa, std::ostream& out,
                  std::ostream& err) {
-#if BRISVANE_HAS_WINDOW
   WindowOptions wo;
   if (!parseSize(wa.size, wo.width, wo.height)) {
     err << "brisvane: --window must be WxH, e.g. 540x960, got '" << wa.size << "'\n";
@@ -109,14 +104,6 @@ int playInWindow(GameHost& host, const SessionOptions& so, const WindowArgs& wa,
   }
   if (rc == 0 && tour && tour->failed()) return 1;
   return rc;
-#else
-  (void)host;
-  (void)so;
-  (void)wa;
-  (void)out;
-  err << "brisvane: this build has no window; use --headless --autopilot\n";
-  return kBadArguments;
-#endif
 }
 
 }  // namespace bv

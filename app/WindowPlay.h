@@ -1,4 +1,4 @@
-// The game in a window (when the window front end is built in).
+// The game in a window: built into brisvane-window only (see WindowLaunch.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
-// The brisvane executable: global options, then one subcommand.
+// The brisvane and brisvane-window executables: global options, then one
+// subcommand. Both are built from this file; only brisvane-window has the
+// window front end (BRISVANE_HAS_WINDOW), and brisvane hands windowed play
+// over to it.
 //
 // Each subcommand has its own file with a register function that adds it to
 // the parser; parsing selects one and main runs it. Bad arguments print one
@@ -12,6 +15,9 @@
 #include "app/PlayCommand.h"
 #include "app/SettingsCommand.h"
 #include "app/SoakCommand.h"
+#if BRISVANE_HAS_WINDOW
+#include "app/WindowPlay.h"
+#endif
 
 namespace {
 
@@ -25,6 +31,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   bv::CommandLine cli;
+  cli.args.assign(argv, argv + argc);
+#if BRISVANE_HAS_WINDOW
+  cli.playInWindow = &bv::playInWindow;
+#endif
   std::string dataDir;
   CLI::Option* dataOption = app.add_option(
       "--data", dataDir, "Directory of the player's files (default: $XDG_DATA_HOME/brisvane, else ~/.local/share/brisvane)");

@@ -13,7 +13,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 (
   cd "$root"
   cmake --preset release
-  cmake --build --preset release -j "$(nproc)" --target brisvane
+  cmake --build --preset release -j "$(nproc)" --target brisvane brisvane-window
 )
 
 # Where the game keeps its files: --data DIR, else $XDG_DATA_HOME/brisvane, else

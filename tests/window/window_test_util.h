@@ -3,8 +3,11 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,36 @@ namespace bv::wintest {
 struct ScratchDir : test::ScratchDir {
   ScratchDir() : test::ScratchDir("window-test") {}
 };
+
+// An executable built beside the test binaries (build/NAME next to build/tests/).
+inline std::filesystem::path builtExecutable(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path().parent_path() / name;
+}
+inline std::filesystem::path brisvane() { return builtExecutable("brisvane"); }
+
+struct RunOutcome {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+// Runs EXE ARGS on SDL's offscreen driver. No leak report from the child in
+// a sanitizer build: the GL driver keeps memory to the end on purpose
+// (lsan_suppressions.cpp), and the game's own leaks are checked in-process
+// by the app tests.
+inline RunOutcome runBuilt(const std::filesystem::path& exe, const std::string& args) {
+  const std::string cmd = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 '" + exe.string() + "' " + args + " 2>&1";
+  RunOutcome r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
 
 // A PNG as a player sees it: top row first.
 struct Png {

@@ -1,12 +1,11 @@
 // The whole game in a window, every panel clicked to as a player would:
 // `brisvane play --tour` run on SDL's offscreen driver at a portrait and a
 // landscape size, and its pictures checked. The executable is the one built
-// beside this test binary (build/brisvane next to build/tests/).
+// beside this test binary (build/brisvane next to build/tests/), which hands
+// the window over to build/brisvane-window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,36 +20,8 @@ namespace {
 using namespace wintest;
 namespace fs = std::filesystem;
 
-fs::path brisvane() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path().parent_path() / "brisvane";
-}
-
-struct TourRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-TourRun runBrisvane(const std::string& args) {
-  // No leak report from the child in a sanitizer build: the GL driver keeps
-  // memory to the end on purpose (lsan_suppressions.cpp), and the game's own
-  // leaks are checked in-process by the app tests.
-  const std::string cmd =
-      "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 '" + brisvane().string() + "' " + args + " 2>&1";
-  TourRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-TourRun runTour(const std::string& size, const ScratchDir& dir) {
-  return runBrisvane("play --no-sound --window " + size + " --data '" + dir.file("data") + "' --tour '" +
+RunOutcome runTour(const std::string& size, const ScratchDir& dir) {
+  return runBuilt(brisvane(), "play --no-sound --window " + size + " --data '" + dir.file("data") + "' --tour '" +
                      dir.file("tour") + "'");
 }
 
@@ -87,7 +58,7 @@ TEST(WindowTour, EveryPanelShowsAsAPlayerSeesItAndEveryTextFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     ScratchDir dir;
-    const TourRun r = runTour(c.size, dir);
+    const RunOutcome r = runTour(c.size, dir);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("tour: done"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("tour: failed"), std::string::npos) << r.output;
@@ -129,7 +100,7 @@ TEST(WindowTour, PicturesOfARunComeOutTheSameEveryTimeAndStatsSayHowFastItDrew) 
   std::vector<std::string> pictures;
   for (int i = 0; i < 2; ++i) {
     ScratchDir dir;
-    const TourRun r = runBrisvane("play --no-sound --autopilot --frames 240 --stats --screenshot-at 120,240 --data '" +
+    const RunOutcome r = runBuilt(brisvane(), "play --no-sound --autopilot --frames 240 --stats --screenshot-at 120,240 --data '" +
                                   dir.file("data") + "' --screenshot-dir '" + dir.file("shots") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("stats: 240 frames, frame time median "), std::string::npos) << r.output;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#if BRISVANE_HAS_WINDOW
+#include "app/WindowPlay.h"
+#endif
 
 namespace bv::test {
 
@@ -29,6 +32,10 @@ inline CommandOutcome runCommand(std::vector<std::string> args, const RegisterCo
   add(app, cli);
   std::vector<std::string> argv = {"brisvane"};
   argv.insert(argv.end(), args.begin(), args.end());
+  cli.args = argv;
+#if BRISVANE_HAS_WINDOW
+  cli.playInWindow = &playInWindow;  // as in brisvane-window
+#endif
   std::vector<char*> cargs;
   for (auto& a : argv) cargs.push_back(a.data());
   CommandOutcome o;
