@@ -165,6 +165,7 @@ class GameObject : public Object {
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;
   bool keepAcrossLoads_ = false;
+  uint64_t serial_ = 0;  // creation order in its world: the world's list is sorted by it
 };
 
 template <class T>

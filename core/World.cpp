@@ -26,9 +26,15 @@ World::~World() {
 
 // ---- objects ---------------------------------------------------------------
 
-GameObject* World::createObject(std::string name, Transform* parent) {
+GameObject* World::addObject(std::string name) {
   objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
   GameObject* o = objects_.back().get();
+  o->serial_ = nextObjectSerial_++;
+  return o;
+}
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+  GameObject* o = addObject(std::move(name));
   if (parent) {
     o->transform_.parent_ = parent;
     parent->addChild(&o->transform_);
@@ -67,8 +73,7 @@ GameObject* World::cloneTree(GameObject& tpl, Transform* parent, bool keepLocal,
   std::vector<GameObject*> made;
   // Pass 1: copy objects and components, building the old -> new map.
   auto copy = [&](auto& self, GameObject& src, GameObject* dstParent) -> GameObject* {
-    objects_.push_back(std::make_unique<GameObject>(this, src.name()));
-    GameObject* o = objects_.back().get();
+    GameObject* o = addObject(src.name());
     made.push_back(o);
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
@@ -144,6 +149,7 @@ void World::destroy(GameObject* obj, float delay) {
   // Flag the whole subtree at once: no ticks, contacts or routines from now on.
   auto flag = [&](auto& self, GameObject* o) -> void {
     o->destroyed_ = true;
+    dyingObjects_.push_back(o);
     ++o->componentsVersion_;
     for (auto& c : o->components_) c->destroyed_ = true;
     for (Transform* k : o->transform_.children_) self(self, k->gameObject());
@@ -410,10 +416,43 @@ void World::destroyPending() {
   lonelyOwners_.clear();
   if (anyObjectDestroyed_) {
     anyObjectDestroyed_ = false;
+    removeDestroyedObjects();
+  }
+}
+
+void World::removeDestroyedObjects() {
+  // The list is in creation order, so the places of the destroyed objects
+  // are found by their serials: the survivors are only moved down, never
+  // read (reading every object's flag was a cache miss per object).
+  std::vector<size_t>& at = dyingAt_;
+  at.clear();
+  bool found = true;
+  for (GameObject* g : dyingObjects_) {
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), g->serial_,
+                               [](const std::unique_ptr<GameObject>& o, uint64_t s) { return o->serial_ < s; });
+    if (it == objects_.end() || it->get() != g) {
+      found = false;
+      break;
+    }
+    at.push_back(static_cast<size_t>(it - objects_.begin()));
+  }
+  dyingObjects_.clear();
+  if (!found) {
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
                    objects_.end());
+    return;
   }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  // Freed in list order, as a stable removal would.
+  size_t write = at.empty() ? objects_.size() : at[0];
+  for (size_t k = 0; k < at.size(); ++k) {
+    objects_[at[k]].reset();
+    const size_t end = k + 1 < at.size() ? at[k + 1] : objects_.size();
+    for (size_t r = at[k] + 1; r < end; ++r) objects_[write++] = std::move(objects_[r]);
+  }
+  objects_.resize(write);
 }
 
 void World::compactLists() {

@@ -165,6 +165,8 @@ class World {
   void destroyPending();
   void destroyNow(GameObject* o);
   void compactLists();
+  void removeDestroyedObjects();
+  GameObject* addObject(std::string name);
   void poseChanged(GameObject* o, int mode);
   // Hands the queued pose changes to their listeners (before a physics step).
  public:
@@ -207,6 +209,11 @@ class World {
   std::vector<RawRef> foreignListenerHosts_;
   bool anyDestroyed_ = false;
   bool anyObjectDestroyed_ = false;
+  // Objects flagged destroyed since the list was last compacted, and their
+  // places in it (scratch).
+  std::vector<GameObject*> dyingObjects_;
+  std::vector<size_t> dyingAt_;
+  uint64_t nextObjectSerial_ = 0;
 
   std::map<std::string, SceneBuilder> scenes_;
   std::string sceneName_;

@@ -192,6 +192,52 @@ TEST_F(LogFixture, DestroyTwiceInOneFrameIsHarmless) {
   EXPECT_EQ(w.objectCount(), 0u);
 }
 
+TEST_F(LogFixture, DestroyedObjectsLeaveTheListInCreationOrderAndAreFreedInIt) {
+  struct Freed : Comp<Freed> {
+    std::string tag;
+    ~Freed() override { say("free." + tag); }
+  };
+  World w;
+  std::vector<GameObject*> o;
+  auto make = [&](const std::string& tag, Transform* parent = nullptr) {
+    GameObject* g = w.createObject(tag, parent);
+    g->addComponent<Freed>()->tag = tag;
+    return g;
+  };
+  for (int i = 0; i < 12; ++i) o.push_back(make("o" + std::to_string(i)));
+  GameObject* kid = make("kid", &o[7]->transform());  // last in the list, below o7
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& g : w.objects()) n.push_back(g->name());
+    return n;
+  };
+  auto freed = [&] {
+    std::vector<std::string> f;
+    for (const std::string& s : log)
+      if (s.rfind("free.", 0) == 0) f.push_back(s.substr(5));
+    log.clear();
+    return f;
+  };
+  // Flagged out of order, one twice, a child before its parent.
+  w.destroy(kid);
+  w.destroy(o[9]);
+  w.destroy(o[7]);
+  w.destroy(o[2]);
+  w.destroy(o[2]);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(freed(), (std::vector<std::string>{"o2", "o7", "o9", "kid"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"o0", "o1", "o3", "o4", "o5", "o6", "o8", "o10", "o11"}));
+  make("late");
+  w.destroy(o[11]);
+  w.destroy(w.find("late"));
+  w.destroy(o[0]);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(freed(), (std::vector<std::string>{"o0", "o11", "late"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"o1", "o3", "o4", "o5", "o6", "o8", "o10"}));
+  EXPECT_EQ(w.find("o8"), o[8]);
+  EXPECT_EQ(w.objectCount(), 7u);
+}
+
 TEST_F(LogFixture, SceneReloadKeepsMarkedObjectsAndDestroysTheRest) {
   World w;
   int builds = 0;
