@@ -70,6 +70,7 @@ void addToWorld(State& s, btCollisionObject* obj) {
       s.world->addCollisionObject(obj, 1, -1);
       obj->forceActivationState(ISLAND_SLEEPING);  // never keeps sleeping bodies in the narrowphase
       listLive(s.liveStatics, static_cast<ColliderRec*>(obj->getUserPointer()));
+      ++s.staticsVersion;
       break;
     default: {  // triggers stay out of Bullet: listed for rays and overlap tests
       auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
@@ -86,6 +87,7 @@ void removeFromWorld(State& s, btCollisionObject* obj) {
     case kStaticObject:
       s.world->removeCollisionObject(obj);
       unlistLive(s.liveStatics, static_cast<ColliderRec*>(obj->getUserPointer()));
+      ++s.staticsVersion;
       break;
     default: unlistLive(s.liveTriggers, static_cast<ColliderRec*>(obj->getUserPointer())); break;
   }

@@ -134,7 +134,10 @@ void syncTriggers(State& s, BodyRec& b) {
 
 void refreshObjectBounds(State& s, ColliderRec& c) {
   if (c.slot != Slot::Trigger) {
-    if (c.object && c.inWorld) s.world->updateSingleAabb(c.object.get());
+    if (c.object && c.inWorld) {
+      s.world->updateSingleAabb(c.object.get());
+      if (c.slot == Slot::Static) ++s.staticsVersion;
+    }
     return;
   }
   worldAabb(makeWorldShape(c.desc, c.object->getWorldTransform()), c.boundsLo, c.boundsHi);

@@ -76,18 +76,24 @@ void meeting(const BoundsSet& set, const btVector3& lo, const btVector3& hi, Fn&
 
 // Every collision object in the world with the bounds its broadphase entry
 // holds (every move updates them: the step, teleports, re-seats), and every
-// trigger with the bounds its record holds, widened; in two sets: what has
-// no body (a trigger without a body only needs the other set) and what
-// moves with one.
+// trigger with the bounds its record holds, widened; in three sets: static
+// solids (kept while none of them changes: a few hundred road pieces), the
+// triggers without a body (a trigger without a body only needs the moving
+// set) and what moves with a body.
 void buildBounds(State& s) {
   clearSet(s.fixedBounds);
   clearSet(s.movingBounds);
   if (s.liveTriggers.empty()) return;  // nothing will be looked up
   for (const ColliderRec* c : s.liveTriggers)
     addBounds(c->desc.body ? s.movingBounds : s.fixedBounds, c->object.get(), c->boundsLo, c->boundsHi);
-  for (const ColliderRec* c : s.liveStatics)
-    if (const btBroadphaseProxy* p = c->object->getBroadphaseHandle())
-      addBounds(s.fixedBounds, c->object.get(), p->m_aabbMin, p->m_aabbMax);
+  if (s.staticBoundsVersion != s.staticsVersion) {
+    clearSet(s.staticBounds);
+    for (const ColliderRec* c : s.liveStatics)
+      if (const btBroadphaseProxy* p = c->object->getBroadphaseHandle())
+        addBounds(s.staticBounds, c->object.get(), p->m_aabbMin, p->m_aabbMax);
+    std::sort(s.staticBounds.keys.begin(), s.staticBounds.keys.end());
+    s.staticBoundsVersion = s.staticsVersion;
+  }
   for (auto& [id, b] : s.bodies)
     if (b->inWorld)
       if (const btBroadphaseProxy* p = b->rb->getBroadphaseHandle())
@@ -189,7 +195,10 @@ void collectTriggers(State& s) {
       }
     };
     // A pair needs a body: a trigger without one looks at what moves only.
-    if (t.desc.body) meeting(s.fixedBounds, lo, hi, visit);
+    if (t.desc.body) {
+      meeting(s.staticBounds, lo, hi, visit);
+      meeting(s.fixedBounds, lo, hi, visit);
+    }
     meeting(s.movingBounds, lo, hi, visit);
   }
   std::sort(now.begin(), now.end(), triggerLess);

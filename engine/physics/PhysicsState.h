@@ -237,8 +237,13 @@ struct State {
   std::vector<TriggerPair> overlapping;  // last step's trigger overlaps, sorted
   // Buffers the step's trigger tests reuse, so a step allocates nothing.
   std::vector<TriggerPair> triggerScratch;
-  BoundsSet fixedBounds;   // static colliders and triggers without a body
+  BoundsSet staticBounds;  // static colliders: kept from step to step while staticsVersion stays
+  BoundsSet fixedBounds;   // triggers without a body
   BoundsSet movingBounds;  // bodies and the triggers they carry
+  // Moves on whenever a static collider enters or leaves the world or its
+  // bounds change; staticBounds is rebuilt when it no longer matches.
+  uint64_t staticsVersion = 1;
+  uint64_t staticBoundsVersion = 0;
   // Live triggers, in id order (rays walk them; Bullet does not know them),
   // and static solids in the world, in id order (the trigger tests walk
   // them without touching every collider record).

@@ -158,5 +158,45 @@ TEST_F(TriggerSearch, ATriggerLongerThanTheRestMeetsABodyAtItsFarEnd) {
   EXPECT_TRUE(p->triggers()[0].enter);
 }
 
+TEST_F(TriggerSearch, StaticsThatChangeBetweenStepsAreMetWhereTheyAreNow) {
+  // A zone riding on a car that stands still, and road pieces that come,
+  // move, hide and go between steps.
+  BodyId car = addMover({0, 0, 0}, 0);
+  ColliderDesc zd = boxDesc(car, {2, 2, 2});
+  zd.isTrigger = true;
+  const ColliderId zone = p->createCollider(zd);
+  moveAll();
+  auto stepEvents = [&] {
+    p->step(kDt);
+    std::vector<std::pair<ColliderId, bool>> out;
+    for (const TriggerEvent& e : p->triggers()) {
+      EXPECT_EQ(e.trigger, zone);
+      out.push_back({e.other, e.enter});
+    }
+    return out;
+  };
+  using Events = std::vector<std::pair<ColliderId, bool>>;
+  const ColliderId a = addStatic({0, 0, 40}, {1, 1, 1}, false);
+  EXPECT_EQ(stepEvents(), Events{});
+  p->setColliderPose(a, {0, 0, 0.5f}, {});
+  EXPECT_EQ(stepEvents(), (Events{{a, true}}));
+  p->setColliderPose(a, {0, 0, 60}, {});
+  EXPECT_EQ(stepEvents(), (Events{{a, false}}));
+  const ColliderId b = addStatic({0.5f, 0, 0}, {1, 1, 1}, false);
+  EXPECT_EQ(stepEvents(), (Events{{b, true}}));
+  p->setColliderEnabled(b, false);
+  EXPECT_EQ(stepEvents(), (Events{{b, false}}));
+  p->setColliderEnabled(b, true);
+  EXPECT_EQ(stepEvents(), (Events{{b, true}}));
+  p->setColliderShape(b, ShapeType::Box, 0, {0.1f, 0.1f, 0.1f}, {0, 0, 30}, {1, 1, 1});
+  EXPECT_EQ(stepEvents(), (Events{{b, false}}));
+  p->destroyCollider(b);
+  p->destroyCollider(a);
+  stepEvents();
+  const ColliderId c = addStatic({0, 0.5f, 0}, {1, 1, 1}, false);
+  EXPECT_EQ(stepEvents(), (Events{{c, true}}));
+  EXPECT_EQ(stepEvents(), Events{});
+}
+
 }  // namespace
 }  // namespace bv::test
