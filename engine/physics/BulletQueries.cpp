@@ -1,4 +1,6 @@
-// Ray casts: broadphase candidates from Bullet, exact box and sphere tests.
+// Ray casts: candidates from Bullet's broadphase trees, walked here with
+// Bullet's own node test (the same candidates its ray test would report, with
+// less work per node), then exact box and sphere tests.
 #include <algorithm>
 #include <cmath>
 
@@ -11,23 +13,98 @@ using namespace phys;
 
 namespace {
 
-struct Candidates : btBroadphaseRayCallback {
-  std::vector<const btCollisionObject*>& objects;
-  Candidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& buffer)
-      : objects(buffer) {
-    objects.clear();
-    btVector3 dir = (to - from).normalized();
+// The ray as Bullet's broadphase sees it: the inverse direction and signs
+// that btDbvtBroadphase::rayTest takes from its callback, worked out the same way.
+struct NodeRay {
+  btVector3 from;
+  btVector3 inverse;
+  unsigned int signs[3];
+  btScalar lambdaMax;
+  NodeRay(const btVector3& a, const btVector3& b) : from(a) {
+    btVector3 dir = (b - a).normalized();
     for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
+      inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      signs[i] = inverse[i] < 0;
     }
-    m_lambda_max = dir.dot(to - from);
-  }
-  bool process(const btBroadphaseProxy* p) override {
-    objects.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
-    return true;
+    lambdaMax = dir.dot(b - a);
   }
 };
+
+// Bullet's test of a tree node against the ray (btRayAabb2 with no margin,
+// as rayTestInternal calls it): the same arithmetic and comparisons, with
+// its early exits folded into one flag so it compiles without branches.
+// The answer is the same for every input, NaN included.
+inline bool meetsNode(const NodeRay& r, const btDbvtVolume& v) {
+  const btVector3& lo = v.Mins();
+  const btVector3& hi = v.Maxs();
+  // bounds[signs[i]] and bounds[1 - signs[i]] of btRayAabb2, per axis.
+  const btScalar nx = r.signs[0] ? hi.x() : lo.x(), fx = r.signs[0] ? lo.x() : hi.x();
+  const btScalar ny = r.signs[1] ? hi.y() : lo.y(), fy = r.signs[1] ? lo.y() : hi.y();
+  const btScalar nz = r.signs[2] ? hi.z() : lo.z(), fz = r.signs[2] ? lo.z() : hi.z();
+  btScalar tmin = (nx - r.from.x()) * r.inverse.x();
+  btScalar tmax = (fx - r.from.x()) * r.inverse.x();
+  const btScalar tymin = (ny - r.from.y()) * r.inverse.y();
+  const btScalar tymax = (fy - r.from.y()) * r.inverse.y();
+  bool ok = !(tmin > tymax) & !(tymin > tmax);
+  tmin = tymin > tmin ? tymin : tmin;
+  tmax = tymax < tmax ? tymax : tmax;
+  const btScalar tzmin = (nz - r.from.z()) * r.inverse.z();
+  const btScalar tzmax = (fz - r.from.z()) * r.inverse.z();
+  ok &= !(tmin > tzmax) & !(tzmin > tmax);
+  tmin = tzmin > tmin ? tzmin : tmin;
+  tmax = tzmax < tmax ? tzmax : tmax;
+  return ok & (tmin < r.lambdaMax) & (tmax > btScalar(0));
+}
+
+// Calls fn(object) for every leaf of the tree the ray meets, in the order
+// btDbvt::rayTestInternal reports them (depth first, second child first):
+// btDbvtBroadphase::rayTest without its callback and candidate list. Both
+// children of a node are tested together; a passed node waits on the stack
+// until its turn.
+template <class Fn>
+void leavesOnRay(const btDbvt& tree, const NodeRay& r, std::vector<const btDbvtNode*>& stack, Fn&& fn) {
+  auto leaf = [&](const btDbvtNode* n) {
+    fn(static_cast<const btCollisionObject*>(static_cast<const btDbvtProxy*>(n->data)->m_clientObject));
+  };
+  const btDbvtNode* root = tree.m_root;
+  if (!root || !meetsNode(r, root->volume)) return;
+  if (root->isleaf()) {
+    leaf(root);
+    return;
+  }
+  if (stack.size() < 64) stack.resize(64);
+  size_t depth = 0;
+  stack[depth++] = root;
+  do {
+    const btDbvtNode* n = stack[--depth];
+    if (n->isleaf()) {
+      leaf(n);
+      continue;
+    }
+    const btDbvtNode* c0 = n->childs[0];
+    const btDbvtNode* c1 = n->childs[1];
+    const bool in0 = meetsNode(r, c0->volume);
+    const bool in1 = meetsNode(r, c1->volume);
+    if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+    if (in0) stack[depth++] = c0;
+    if (in1) {
+      if (c1->isleaf())
+        leaf(c1);
+      else
+        stack[depth++] = c1;
+    }
+  } while (depth);
+}
+
+// The candidates of btDbvtBroadphase::rayTest for the segment from a to b,
+// in its order: the moving tree, then the fixed one.
+template <class Fn>
+void rayCandidates(const btDbvtBroadphase& bp, const btVector3& a, const btVector3& b,
+                   std::vector<const btDbvtNode*>& stack, Fn&& fn) {
+  const NodeRay ray(a, b);
+  leavesOnRay(bp.m_sets[0], ray, stack, fn);
+  leavesOnRay(bp.m_sets[1], ray, stack, fn);
+}
 
 // The segment from a to b meets the box [lo, hi] (slab test).
 bool segmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
@@ -71,33 +148,51 @@ namespace phys {
 void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out) {
   // The broadphase needs a segment of some length; the exact test keeps q.length.
   btVector3 to = q.origin + q.dir * std::max(q.length, 1e-3f);
-  Candidates cand(q.origin, to, s.rayScratch);
-  s.broadphase->rayTest(q.origin, to, cand);
-  auto test = [&](const ColliderRec& c) {
+  // frame: the body's frame for a collider on a body, null for a static one
+  // (its pose is in the world): the shape's pose as shapeWorld gives it.
+  auto test = [&](const ColliderRec& c, const btTransform* frame) {
     if (!((q.layerMask >> c.desc.layer) & 1u)) return;
     if (q.excludeBody && c.desc.body == q.excludeBody) return;
     btScalar t;
     btVector3 n;
-    if (!rayEnter(makeWorldShape(c.desc, shapeWorld(s, c)), q.origin, q.dir, q.length, t, n)) return;
-    out.push_back({t, toBv(q.origin + q.dir * t), toBv(n), c.id, c.desc.userData});
+    bool hit;
+    if (c.desc.shape == ShapeType::Sphere) {
+      // Of a sphere's pose only the centre counts.
+      const btVector3 centre = frame ? (*frame)(c.local.getOrigin()) : c.local.getOrigin();
+      hit = raySphereEnter(centre, sphereRadius(c.desc), q.origin, q.dir, q.length, t, n);
+    } else {
+      hit = rayBoxEnter(frame ? *frame * c.local : c.local, boxHalfExtents(c.desc), q.origin, q.dir, q.length, t, n);
+    }
+    if (hit) out.push_back({t, toBv(q.origin + q.dir * t), toBv(n), c.id, c.desc.userData});
   };
-  for (const btCollisionObject* o : cand.objects) {
+  rayCandidates(*s.broadphase, q.origin, to, s.rayStack, [&](const btCollisionObject* o) {
     switch (o->getUserIndex()) {
       case kBodyObject: {
         const auto* b = static_cast<const BodyRec*>(o->getUserPointer());
         if (b->id == q.excludeBody) break;
-        for (ColliderId cid : b->colliders)
-          if (const ColliderRec* c = s.collider(cid); c && c->slot == Slot::Compound) test(*c);
+        // Its solid colliders are the compound's children.
+        const btTransform frame = bodyFrame(*b);
+        const btCompoundShape& cs = *b->compound;
+        for (int i = 0; i < cs.getNumChildShapes(); ++i)
+          if (const auto* c = static_cast<const ColliderRec*>(cs.getChildShape(i)->getUserPointer())) test(*c, &frame);
         break;
       }
-      case kStaticObject: test(*static_cast<const ColliderRec*>(o->getUserPointer())); break;
+      case kStaticObject: test(*static_cast<const ColliderRec*>(o->getUserPointer()), nullptr); break;
       default: break;
     }
-  }
+  });
   // Triggers are not in Bullet's broadphase: their own bounds first.
   if (!q.triggers) return;
-  for (const ColliderRec* c : s.liveTriggers)
-    if (segmentMeetsBox(q.origin, to, c->boundsLo, c->boundsHi)) test(*c);
+  for (const ColliderRec* c : s.liveTriggers) {
+    if (!segmentMeetsBox(q.origin, to, c->boundsLo, c->boundsHi)) continue;
+    const BodyRec* b = c->desc.body ? s.body(c->desc.body) : nullptr;
+    if (!b) {
+      test(*c, nullptr);
+      continue;
+    }
+    const btTransform frame = bodyFrame(*b);
+    test(*c, &frame);
+  }
 }
 
 }  // namespace phys

@@ -249,8 +249,9 @@ struct State {
   // them without touching every collider record).
   std::vector<ColliderRec*> liveTriggers;
   std::vector<ColliderRec*> liveStatics;
-  // Buffers of the ray queries (which are const: nothing else changes).
-  mutable std::vector<const btCollisionObject*> rayScratch;
+  // Buffers of the ray queries (which are const: nothing else changes):
+  // the stack of their walk through the broadphase trees, and hits.
+  mutable std::vector<const btDbvtNode*> rayStack;
   mutable std::vector<RayHit> hitScratch;
 
   BodyRec* body(BodyId id) const { return bodies.get(id); }

@@ -80,16 +80,18 @@ bool boxBox(const WorldShape& a, const WorldShape& b) {
   return true;
 }
 
-bool rayBox(const WorldShape& s, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& tOut,
-            btVector3& nOut) {
-  const btMatrix3x3& basis = s.pose.getBasis();
-  btVector3 lo = s.pose.invXform(o);
+}  // namespace
+
+bool rayBoxEnter(const btTransform& pose, const btVector3& half, const btVector3& o, const btVector3& d, btScalar maxT,
+                 btScalar& tOut, btVector3& nOut) {
+  const btMatrix3x3& basis = pose.getBasis();
+  btVector3 lo = pose.invXform(o);
   btVector3 ld = d * basis;  // basis^T d
   btScalar tMin = -BT_LARGE_FLOAT, tMax = BT_LARGE_FLOAT;
   int axis = -1;
   btScalar sign = 0;
   for (int i = 0; i < 3; ++i) {
-    btScalar h = s.half[i];
+    btScalar h = half[i];
     if (std::fabs(ld[i]) < btScalar(1e-12)) {
       if (lo[i] < -h || lo[i] > h) return false;
       continue;
@@ -114,12 +116,11 @@ bool rayBox(const WorldShape& s, const btVector3& o, const btVector3& d, btScala
   return true;
 }
 
-bool raySphere(const WorldShape& s, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& tOut,
-               btVector3& nOut) {
+bool raySphereEnter(const btVector3& c, btScalar radius, const btVector3& o, const btVector3& d, btScalar maxT,
+                    btScalar& tOut, btVector3& nOut) {
   // Through the point of closest approach: no cancellation for far origins.
-  btVector3 c = s.pose.getOrigin();
   btVector3 oc = o - c;
-  btScalar r2 = s.radius * s.radius;
+  btScalar r2 = radius * radius;
   if (oc.length2() < r2) return false;  // starts inside
   btScalar along = -oc.dot(d);          // distance to the point of closest approach
   btVector3 closest = oc + d * along;
@@ -133,8 +134,6 @@ bool raySphere(const WorldShape& s, const btVector3& o, const btVector3& d, btSc
   nOut = n.length2() > 0 ? n.normalized() : -d;
   return true;
 }
-
-}  // namespace
 
 btVector3 boxHalfExtents(const ColliderDesc& d) {
   btVector3 s = absScale(d);
@@ -200,11 +199,6 @@ void worldAabb(const WorldShape& s, btVector3& lo, btVector3& hi) {
   }
   lo = c - e;
   hi = c + e;
-}
-
-bool rayEnter(const WorldShape& s, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& t,
-              btVector3& normal) {
-  return s.type == ShapeType::Sphere ? raySphere(s, o, d, maxT, t, normal) : rayBox(s, o, d, maxT, t, normal);
 }
 
 bool overlaps(const WorldShape& a, const WorldShape& b) {

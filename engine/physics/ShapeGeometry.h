@@ -33,11 +33,16 @@ btVector3 shapeInertia(const ColliderDesc& d, btScalar mass);
 WorldShape makeWorldShape(const ColliderDesc& d, const btTransform& shapePose);
 void worldAabb(const WorldShape& s, btVector3& lo, btVector3& hi);
 
-// Where a ray from o along unit d enters the shape, with t in [0, maxT] and
+// Where a ray from o along unit d enters a box (its pose in the world and
+// half extents) or a sphere (its centre and radius), with t in [0, maxT] and
 // the outward surface normal there. False when it misses, or when o lies
 // inside the shape (a ray starting on the surface and heading in hits at 0).
-bool rayEnter(const WorldShape& s, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& t,
-              btVector3& normal);
+// Of a shape only what the test reads is passed: a ray through a body's
+// ball needs its centre, not its whole pose.
+bool rayBoxEnter(const btTransform& pose, const btVector3& half, const btVector3& o, const btVector3& d, btScalar maxT,
+                 btScalar& t, btVector3& normal);
+bool raySphereEnter(const btVector3& centre, btScalar radius, const btVector3& o, const btVector3& d, btScalar maxT,
+                    btScalar& t, btVector3& normal);
 
 // True when the two solids overlap or touch.
 bool overlaps(const WorldShape& a, const WorldShape& b);

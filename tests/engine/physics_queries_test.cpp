@@ -114,5 +114,90 @@ TEST(PhysicsRays, RotatedBoxIsHitExactly) {
   EXPECT_FALSE(p->raycast({-5, std::sqrt(0.5f) + 1e-3f, 0}, {1, 0, 0}, 100));
 }
 
+TEST(PhysicsRays, BodyCollidersAreHitWhereTheBodyHoldsThem) {
+  // A turned body whose centre of mass is off its origin (its mass frame is
+  // not its own frame), with a box, a ball and a trigger; checked where it
+  // stands and again after it has turned and moved.
+  auto p = newWorld();
+  p->setGravity({0, 0, 0});
+  BodyId b = p->createBody(bodyAt({3, 2, -1}, 2, Quat::euler(0, 35, 0)));
+  ColliderId box = p->createCollider(boxDesc(b, {2, 1, 1}, {1.5f, 0, 0}));
+  ColliderId ball = p->createCollider(sphereDesc(b, 0.5f, {0, 0, 2}));
+  ColliderDesc t = boxDesc(b, {1, 1, 1}, {0, 0, -2});
+  t.isTrigger = true;
+  ColliderId trigger = p->createCollider(t);
+  p->setCenterOfMass(b, {0.7f, -0.3f, 0.4f});
+  struct Case {
+    ColliderId id;
+    Vec3 local;
+    float top;  // centre to the top, along the body's up
+  };
+  const Case cases[] = {{box, {1.5f, 0, 0}, 0.5f}, {ball, {0, 0, 2}, 0.5f}, {trigger, {0, 0, -2}, 0.5f}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Vec3 at;
+    Quat rot;
+    ASSERT_TRUE(p->bodyPose(b, at, rot));
+    const Vec3 up = rot * Vec3::up();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      const Vec3 centre = at + rot * c.local;
+      const bool isTrigger = c.id == trigger;
+      auto hit = p->raycast(centre + up * 10, Vec3{} - up, 100, ~0u, isTrigger);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->collider, c.id);
+      EXPECT_NEAR(hit->distance, 10 - c.top, 1e-4f);
+      EXPECT_VEC_NEAR(hit->normal, up, 1e-4f);
+      // From its centre it is left out.
+      auto inside = p->raycastAll(centre, Vec3{} - up, 100, ~0u, true);
+      for (const RayHit& h : inside) EXPECT_NE(h.collider, c.id);
+    }
+    EXPECT_FALSE(p->raycast(at + rot * Vec3{0, 0, -2} + up * 10, Vec3{} - up, 100));  // the trigger, unasked
+    p->setAngularVelocity(b, {0.5f, 1, -0.3f});
+    p->setVelocity(b, {1, 0.5f, 2});
+    run(*p, 7);
+  }
+}
+
+TEST(PhysicsRays, TiesGoToTheLowerColliderId) {
+  // Three like boxes of one body with their tops at 1, and two like static
+  // ones below them with their tops at 0.5. The body's boxes are re-seated
+  // so the body holds them in another order than their ids.
+  auto p = newWorld();
+  ColliderId s0 = p->createCollider(boxDesc(0, {1, 1, 1}));
+  ColliderId s1 = p->createCollider(boxDesc(0, {1, 1, 1}));
+  BodyId b = p->createBody(bodyAt({0, 0.5f, 0}));
+  p->setUseGravity(b, false);
+  ColliderId c[3];
+  for (ColliderId& id : c) id = p->createCollider(boxDesc(b, {1, 1, 1}));
+  for (int i : {0, 1}) {
+    p->setColliderEnabled(c[i], false);
+    p->setColliderEnabled(c[i], true);
+  }
+  const Vec3 from{0.1f, 5, 0.2f}, down{0, -1, 0};
+  auto hit = p->raycast(from, down, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, c[0]);
+  auto all = p->raycastAll(from, down, 100);
+  const ColliderId order[5] = {c[0], c[1], c[2], s0, s1};
+  ASSERT_EQ(all.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(all[i].collider, order[i]) << i;
+  EXPECT_EQ(all[1].distance, all[0].distance);
+  EXPECT_EQ(all[2].distance, all[0].distance);
+  EXPECT_EQ(all[4].distance, all[3].distance);
+  EXPECT_NEAR(all[0].distance, 4, 1e-5f);
+  EXPECT_NEAR(all[3].distance, 4.5f, 1e-5f);
+  // A layer left out of the mask passes the tie on.
+  p->setColliderLayer(c[0], 2);
+  hit = p->raycast(from, down, 100, ~(1u << 2));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, c[1]);
+  p->setColliderLayer(s0, 2);
+  all = p->raycastAll(from, down, 100, ~(1u << 2));
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider, c[1]);
+  EXPECT_EQ(all[2].collider, s1);
+}
+
 }  // namespace
 }  // namespace bv::test
