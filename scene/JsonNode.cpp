@@ -55,13 +55,145 @@ std::string oneLine(const std::string& s) {
   return out;
 }
 
-JsonNode::JsonNode(const Json& j, std::string path) : j_(&j), path_(std::move(path)) {}
+JsonNode::JsonNode(const Json& j, std::string path)
+    : plain_(&j.get_ref<const Json::object_t&>()), path_(std::move(path)) {
+  self_.at[0] = &j;
+  self_.count = 1;
+  for (const auto& m : *plain_) keyBits_ |= keyBit(m.first);
+}
+
+JsonNode::JsonNode(const Json* const* layers, int count, bool baseBelow, bool skipLike, std::string path)
+    : skipLike_(skipLike), path_(std::move(path)) {
+  if (count < 1 || count > kMaxLayers) throw DataError{path_ + ": too many layers to merge"};
+  for (int i = 0; i < count; ++i) self_.at[static_cast<size_t>(i)] = layers[i];
+  self_.count = count;
+  self_.baseBelow = baseBelow;
+  if (self_.single() && !skipLike_) {
+    plain_ = &layers[0]->get_ref<const Json::object_t&>();
+    for (const auto& m : *plain_) keyBits_ |= keyBit(m.first);
+    return;
+  }
+  merge();
+  for (const Entry& e : entries_) keyBits_ |= keyBit(*e.key);
+}
+
+uint64_t JsonNode::keyBit(std::string_view key) {
+  if (key.empty()) return 1;
+  const auto mix = key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 + static_cast<unsigned char>(key.back());
+  return uint64_t{1} << (mix & 63);
+}
+
+void JsonNode::merge() {
+  // The members merge_patch would leave, in its order: a key keeps the place
+  // where it first came, a null drops it, an object is laid over an object,
+  // anything else replaces what was there.
+  auto isObject = [](const Layers& l) { return !l.single() || l.at[0]->is_object(); };
+  for (int layer = 0; layer < self_.count; ++layer) {
+    const Json& obj = *self_.at[static_cast<size_t>(layer)];
+    const bool whole = layer == 0 && self_.baseBelow;
+    for (const auto& [k, v] : obj.get_ref<const Json::object_t&>()) {
+      if (skipLike_ && k == "like") continue;
+      Layers one;
+      one.at[0] = &v;
+      one.count = 1;
+      if (whole) {
+        entries_.push_back({&k, one});
+        continue;
+      }
+      int e = -1;
+      if (layer > 0)  // the lowest layer's own keys are distinct
+        for (size_t i = 0; i < entries_.size() && e < 0; ++i)
+          if (*entries_[i].key == k) e = static_cast<int>(i);
+      if (v.is_null()) {
+        if (e >= 0) entries_.erase(entries_.begin() + e);
+        continue;
+      }
+      if (v.is_object()) {
+        if (e >= 0 && isObject(entries_[static_cast<size_t>(e)].value)) {
+          Layers& l = entries_[static_cast<size_t>(e)].value;
+          l.at[static_cast<size_t>(l.count++)] = &v;
+          continue;
+        }
+        one.baseBelow = false;  // laid over nothing: its own nulls drop keys
+      }
+      if (e >= 0) entries_[static_cast<size_t>(e)].value = one;
+      else entries_.push_back({&k, one});
+    }
+  }
+}
+
+int JsonNode::size() const { return static_cast<int>(plain_ ? plain_->size() : entries_.size()); }
+
+const std::string& JsonNode::keyAt(int i) const {
+  return plain_ ? plain_->begin()[i].first : *entries_[static_cast<size_t>(i)].key;
+}
+
+JsonNode::Layers JsonNode::layersAt(int i) const {
+  if (!plain_) return entries_[static_cast<size_t>(i)].value;
+  Layers l;
+  l.at[0] = &plain_->begin()[i].second;
+  l.count = 1;
+  return l;
+}
+
+int JsonNode::indexOf(std::string_view key) const {
+  // Keys are mostly read in file order, and a key is often asked for again
+  // right after its read: start where the last lookup ended.
+  if (!(keyBits_ & keyBit(key))) return -1;
+  const int n = size();
+  for (int k = 0; k < n; ++k) {
+    int i = hint_ + k;
+    if (i >= n) i -= n;
+    if (keyAt(i) == key) {
+      hint_ = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void JsonNode::markRead(int i) {
+  if (i < 64) {
+    read_ |= uint64_t{1} << i;
+    return;
+  }
+  if (readMore_.empty()) readMore_.resize(static_cast<size_t>(size() - 64));
+  readMore_[static_cast<size_t>(i - 64)] = true;
+}
+
+bool JsonNode::isRead(int i) const {
+  if (i < 64) return (read_ >> i) & 1;
+  return !readMore_.empty() && readMore_[static_cast<size_t>(i - 64)];
+}
+
+const Json& JsonNode::made(const Layers& l, bool skipLike) {
+  if (l.single() && !skipLike) return *l.at[0];
+  // As the merge would have made it: the lowest layer, each patch over it.
+  Json m = l.baseBelow ? *l.at[0] : Json::object();
+  for (int i = l.baseBelow ? 1 : 0; i < l.count; ++i) {
+    const Json& patch = *l.at[static_cast<size_t>(i)];
+    if (skipLike && patch.contains("like")) {
+      Json p = patch;
+      p.erase("like");
+      m.merge_patch(p);
+    } else {
+      m.merge_patch(patch);
+    }
+  }
+  made_.push_back(std::make_unique<Json>(std::move(m)));
+  return *made_.back();
+}
+
+JsonNode JsonNode::node(const Layers& l, std::string path) const {
+  if (l.single()) return JsonNode(*l.at[0], std::move(path));
+  return JsonNode(l.at.data(), l.count, l.baseBelow, false, std::move(path));
+}
 
 std::string JsonNode::at(std::string_view key) const {
   return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }
 
-bool JsonNode::has(std::string_view key) const { return j_->contains(key); }
+bool JsonNode::has(std::string_view key) const { return indexOf(key) >= 0; }
 
 void JsonNode::fail(std::string_view key, const std::string& what) const { throw DataError{at(key) + " " + what}; }
 
@@ -69,12 +201,21 @@ void JsonNode::failHere(const std::string& what) const {
   throw DataError{(path_.empty() ? std::string("scene") : path_) + " " + what};
 }
 
-const Json* JsonNode::find(std::string_view key) {
-  auto it = j_->find(key);
-  if (it == j_->end()) return nullptr;
-  read_.insert(std::string(key));
-  return &*it;
+bool JsonNode::look(std::string_view key, Layers& out) {
+  const int i = indexOf(key);
+  if (i < 0) return false;
+  markRead(i);
+  out = layersAt(i);
+  return true;
 }
+
+const Json* JsonNode::find(std::string_view key) {
+  Layers l;
+  if (!look(key, l)) return nullptr;
+  return &made(l, false);
+}
+
+const Json* JsonNode::value(std::string_view key) { return find(key); }
 
 const Json* JsonNode::need(std::string_view key) {
   const Json* v = find(key);
@@ -82,7 +223,10 @@ const Json* JsonNode::need(std::string_view key) {
   return v;
 }
 
-void JsonNode::accept(std::string_view key) { read_.insert(std::string(key)); }
+void JsonNode::accept(std::string_view key) {
+  const int i = indexOf(key);
+  if (i >= 0) markRead(i);
+}
 
 double JsonNode::number(std::string_view key, const Json& v) {
   if (!v.is_number()) fail(key, "must be a number, got " + jsonText(v));
@@ -238,11 +382,14 @@ int JsonNode::choice(std::string_view key, const std::vector<std::string_view>& 
 }
 
 JsonNode JsonNode::object(std::string_view key) {
-  const Json* v = need(key);
   static const Json kEmpty = Json::object();
-  if (!v) return JsonNode(kEmpty, at(key));
-  if (!v->is_object()) fail(key, "must be an object, got " + jsonText(*v));
-  return JsonNode(*v, at(key));
+  Layers l;
+  if (!look(key, l)) {
+    if (missing_.empty()) missing_ = std::string(key);
+    return JsonNode(kEmpty, at(key));
+  }
+  if (l.single() && !l.at[0]->is_object()) fail(key, "must be an object, got " + jsonText(*l.at[0]));
+  return node(l, at(key));
 }
 
 std::optional<JsonNode> JsonNode::optObject(std::string_view key) {
@@ -267,21 +414,29 @@ std::vector<JsonNode> JsonNode::objects(std::string_view key, bool required) {
 }
 
 std::vector<std::pair<std::string, JsonNode>> JsonNode::members(std::string_view key) {
-  const Json* v = need(key);
   std::vector<std::pair<std::string, JsonNode>> out;
-  if (!v) return out;
-  if (!v->is_object()) fail(key, "must be an object of named entries, got " + jsonText(*v));
-  for (auto it = v->begin(); it != v->end(); ++it) {
-    const std::string p = at(key) + "." + it.key();
-    if (!it.value().is_object()) throw DataError{p + " must be an object, got " + jsonText(it.value())};
-    out.emplace_back(it.key(), JsonNode(it.value(), p));
+  Layers l;
+  if (!look(key, l)) {
+    if (missing_.empty()) missing_ = std::string(key);
+    return out;
+  }
+  if (l.single() && !l.at[0]->is_object())
+    fail(key, "must be an object of named entries, got " + jsonText(*l.at[0]));
+  const JsonNode m = node(l, at(key));
+  out.reserve(static_cast<size_t>(m.size()));
+  for (int i = 0; i < m.size(); ++i) {
+    const std::string p = at(key) + "." + m.keyAt(i);
+    const Layers e = m.layersAt(i);
+    if (e.single() && !e.at[0]->is_object()) throw DataError{p + " must be an object, got " + jsonText(*e.at[0])};
+    out.emplace_back(m.keyAt(i), m.node(e, p));
   }
   return out;
 }
 
 void JsonNode::done() {
-  for (auto it = j_->begin(); it != j_->end(); ++it)
-    if (!read_.count(it.key())) throw DataError{at(it.key()) + ": unknown key"};
+  const int n = size();
+  for (int i = 0; i < n; ++i)
+    if (!isRead(i)) throw DataError{at(keyAt(i)) + ": unknown key"};
   if (!missing_.empty()) throw DataError{at(missing_) + " is missing"};
 }
 

@@ -8,15 +8,22 @@
 // is the likelier cause of both. The first problem ends the whole load: it
 // is thrown as a DataError and caught by loadSceneData.
 //
+// A node may also stand for objects laid over each other (an object over its
+// "like" model, a car over carDefaults) exactly as merge_patch would merge
+// them, without making the merged copy: it reads each key from the layer
+// that wins it. The nodes point into the JSON tree, which must outlive them.
+//
 // Internal to scene/: only the scene's .cpp files include it.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/Input.h"
@@ -38,14 +45,26 @@ std::string jsonText(const Json& j);
 
 class JsonNode {
  public:
+  // Most layers a node may have: an object and the eight models at most
+  // that its "like" chain may name.
+  static constexpr int kMaxLayers = 9;
+
   // `j` must be an object; `path` names it ("" for the file's top level).
   JsonNode(const Json& j, std::string path);
+  // The objects of `layers` (lowest first) merged: each is laid over the
+  // ones below it as merge_patch lays a patch. `baseBelow`: the lowest is
+  // taken whole (a model, carDefaults); false: it too is a patch, laid over
+  // an empty object (its nulls drop keys). `skipLike`: the layers' "like"
+  // keys are no part of it (they named the models).
+  JsonNode(const Json* const* layers, int count, bool baseBelow, bool skipLike, std::string path);
 
   const std::string& path() const { return path_; }
   // "path.key" (or "key" at the top level).
   std::string at(std::string_view key) const;
   bool has(std::string_view key) const;
-  const Json& raw() const { return *j_; }
+  // The value of `key` (marked read), or null when absent. A merged object
+  // is made once and kept by this node: the pointer lives as long as it.
+  const Json* value(std::string_view key);
 
   // Scalars; without a default the key is required.
   float num(std::string_view key);
@@ -88,14 +107,48 @@ class JsonNode {
   [[noreturn]] void failHere(const std::string& what) const;
 
  private:
+  // A value as layers, lowest first: a single layer taken whole is the
+  // value itself; anything else is an object merged from them.
+  struct Layers {
+    std::array<const Json*, kMaxLayers> at{};
+    int count = 0;
+    bool baseBelow = true;
+    bool single() const { return count == 1 && baseBelow; }
+  };
+  // One member of a merged node, in the merged order.
+  struct Entry {
+    const std::string* key;
+    Layers value;
+  };
+
+  void merge();
+  // One bit of a 64-bit filter for `key`: a lookup whose bit no member set
+  // can skip the search.
+  static uint64_t keyBit(std::string_view key);
+  int indexOf(std::string_view key) const;  // member or entry index, -1 when absent
+  int size() const;
+  const std::string& keyAt(int i) const;
+  Layers layersAt(int i) const;
+  void markRead(int i);
+  bool isRead(int i) const;
+  const Json& made(const Layers& l, bool skipLike);
+  JsonNode node(const Layers& l, std::string path) const;
+  bool look(std::string_view key, Layers& out);  // marks read
   const Json* find(std::string_view key);
   const Json* need(std::string_view key);
   double number(std::string_view key, const Json& v);
 
-  const Json* j_;
+  const Json::object_t* plain_ = nullptr;  // the object, when it is one object taken whole
+  Layers self_;                            // the layers it is made of
+  bool skipLike_ = false;
+  std::vector<Entry> entries_;             // the merged members, when not plain
   std::string path_;
-  std::unordered_set<std::string> read_;
-  std::string missing_;  // first required key that was absent
+  uint64_t read_ = 0;                      // read members below 64
+  std::vector<bool> readMore_;             // and from 64 on
+  mutable int hint_ = 0;                   // where the next lookup starts
+  uint64_t keyBits_ = 0;                   // keyBit of every member
+  std::string missing_;                    // first required key that was absent
+  std::vector<std::unique_ptr<Json>> made_;  // merged values handed out by value()
 };
 
 // Range checks with the usual message: "path.key must be > 0, got 0".

@@ -16,6 +16,8 @@
 // SceneAssemblyUi.cpp (screens and controls), SceneAssemblyManagers.cpp.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,7 +136,10 @@ class SceneAssembly {
   std::map<std::string, MaterialPtr> materials_;
   std::map<std::string, AudioClipPtr> sounds_;
   std::map<std::string, GameObject*> prefabs_;
-  std::map<std::string, MeshPtr> meshes_;
+  std::map<std::string, MeshPtr> meshes_;  // by the shape's printed size
+  // The same by the exact bits of the shape's values: spares printing the
+  // key of a shape already seen.
+  std::map<std::array<uint32_t, 4>, MeshPtr> meshesSeen_;
   std::map<std::string, GameObject*> carTemplates_;
   // Made with the world, handed to the stage manager with the managers.
   GameObject* forwardPivot_ = nullptr;

@@ -1,6 +1,7 @@
 // The named tables of a build: materials, sound clips, physics materials,
 // prefabs, and one shared mesh per procedural shape and size.
 #include <cstdio>
+#include <cstring>
 
 #include "core/GameObject.h"
 #include "core/render/MeshFilter.h"
@@ -42,8 +43,26 @@ PhysicsMaterial SceneAssembly::physicsMaterial(const std::string& name) const {
   return it == d_.physicsMaterials.end() ? PhysicsMaterial{} : it->second;
 }
 
+namespace {
+
+uint32_t bitsOf(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+}  // namespace
+
 MeshPtr SceneAssembly::mesh(const MeshData& m) {
-  // One mesh per shape and size, shared by every object that draws it.
+  std::array<uint32_t, 4> seen{};
+  switch (m.kind) {
+    case MeshKind::Box: seen = {1, bitsOf(m.size.x), bitsOf(m.size.y), bitsOf(m.size.z)}; break;
+    case MeshKind::Plane: seen = {2, bitsOf(m.size.x), bitsOf(m.size.z), 0}; break;
+    case MeshKind::Cylinder: seen = {3, bitsOf(m.radius), bitsOf(m.width), static_cast<uint32_t>(m.segments)}; break;
+    case MeshKind::None: return nullptr;
+  }
+  if (auto it = meshesSeen_.find(seen); it != meshesSeen_.end()) return it->second;
+  // One mesh per shape and size as printed, shared by every object that draws it.
   char key[128];
   switch (m.kind) {
     case MeshKind::Box: std::snprintf(key, sizeof key, "box %g %g %g", m.size.x, m.size.y, m.size.z); break;
@@ -52,7 +71,7 @@ MeshPtr SceneAssembly::mesh(const MeshData& m) {
     case MeshKind::None: return nullptr;
   }
   auto it = meshes_.find(key);
-  if (it != meshes_.end()) return it->second;
+  if (it != meshes_.end()) return meshesSeen_[seen] = it->second;
   MeshPtr made;
   switch (m.kind) {
     case MeshKind::Box: made = Mesh::box(m.size); break;
@@ -61,6 +80,7 @@ MeshPtr SceneAssembly::mesh(const MeshData& m) {
     case MeshKind::None: break;
   }
   meshes_[key] = made;
+  meshesSeen_[seen] = made;
   return made;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/Layers.h"
 #include "scene/JsonNode.h"
+#include "scene/JsonRead.h"
 #include "scene/SceneParse.h"
 #include "scene/SceneValidation.h"
 
@@ -64,7 +65,7 @@ SceneLoad loadSceneDataFromText(const std::string& text, const std::string& sour
   SceneLoad out;
   Json j;
   try {
-    j = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+    j = readJson(text);
   } catch (const nlohmann::json::exception& e) {
     // Syntax errors, and numbers too large for any type ("1e999").
     out.error = oneLine(sourceName + " is not valid JSON: " + parseMessage(e.what()));

@@ -9,7 +9,6 @@
 // (camera, upgrades, garage, win-a-car, offline gold, ads, notifications).
 #pragma once
 
-#include <deque>
 #include <string>
 
 #include "scene/JsonNode.h"
@@ -21,7 +20,6 @@ struct ParseContext {
   explicit ParseContext(SceneData& d) : data(d) {}
   SceneData& data;
   const Json* models = nullptr;  // reusable object descriptions ("like")
-  std::deque<Json> resolved;     // merged objects that nodes point into
 
   // Named references; a missing name fails at `key` of `n`.
   void material(JsonNode& n, std::string_view key, const std::string& name) const;
@@ -35,8 +33,9 @@ struct ParseContext {
   std::string prefabRef(JsonNode& n, std::string_view key);
   std::string physicsMaterialRef(JsonNode& n, std::string_view key);
 
-  // `j` with its "like" model (and that model's own) merged under it.
-  const Json& withModel(const Json& j, const std::string& path);
+  // `j` with its "like" model (and that model's own) laid under it, read
+  // in place: the node points into `j` and the models.
+  JsonNode withModel(const Json& j, const std::string& path);
 };
 
 // Look (SceneParseLook.cpp).

@@ -133,8 +133,7 @@ ZoneData parseZone(JsonNode& n) {
   return z;
 }
 
-CarData parseCar(ParseContext& c, const Json& j, const std::string& path) {
-  JsonNode n(j, path);
+CarData parseCar(ParseContext& c, JsonNode& n) {
   CarData car;
   car.name = n.str("name");
   if (n.has("name") && car.name.empty()) n.fail("name", "must not be empty");
@@ -180,27 +179,25 @@ void parseCars(ParseContext& c, JsonNode& top) {
   c.data.carsRootPosition = root.vec3("at");
   root.done();
 
-  Json defaults = Json::object();
+  const Json* defaults = nullptr;  // none: each car is laid over an empty object
   if (top.has("carDefaults")) {
-    defaults = top.raw()["carDefaults"];
-    top.accept("carDefaults");
-    if (!defaults.is_object()) top.fail("carDefaults", "must be an object");
+    defaults = top.value("carDefaults");
+    if (!defaults->is_object()) top.fail("carDefaults", "must be an object");
   }
   if (!top.has("cars")) {
     top.objects("cars");  // records the missing key
     return;
   }
-  const Json& cars = top.raw()["cars"];
-  top.accept("cars");
+  const Json& cars = *top.value("cars");
   if (!cars.is_array()) top.fail("cars", "must be a list of cars");
   std::set<std::string> names;
   for (size_t i = 0; i < cars.size(); ++i) {
     const std::string path = "cars[" + std::to_string(i) + "]";
     if (!cars[i].is_object()) throw DataError{path + " must be an object"};
-    Json merged = defaults;
-    merged.merge_patch(cars[i]);
-    c.resolved.push_back(std::move(merged));
-    CarData car = parseCar(c, c.resolved.back(), path);
+    const Json* layers[2] = {defaults, &cars[i]};
+    JsonNode n = defaults ? JsonNode(layers, 2, /*baseBelow=*/true, /*skipLike=*/false, path)
+                          : JsonNode(layers + 1, 1, /*baseBelow=*/false, /*skipLike=*/false, path);
+    CarData car = parseCar(c, n);
     if (!names.insert(car.name).second) throw DataError{path + ".name \"" + car.name + "\" is used by another car"};
     c.data.cars.push_back(std::move(car));
   }

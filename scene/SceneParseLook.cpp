@@ -1,5 +1,6 @@
 // Named tables (materials, sounds, physics materials, models, prefabs) and
 // the object description every part of the scene is made of.
+#include <array>
 #include <cmath>
 
 #include "core/Layers.h"
@@ -46,29 +47,27 @@ std::string ParseContext::physicsMaterialRef(JsonNode& n, std::string_view key) 
   return s;
 }
 
-const Json& ParseContext::withModel(const Json& j, const std::string& path) {
-  if (!j.contains("like")) return j;
-  Json merged;
+JsonNode ParseContext::withModel(const Json& j, const std::string& path) {
+  if (!j.contains("like")) return JsonNode(j, path);
+  // Longest chain of models an object may name, one through the next.
+  constexpr int kMaxChain = 8;
+  static_assert(JsonNode::kMaxLayers >= kMaxChain + 1);
+  std::array<const Json*, JsonNode::kMaxLayers> layers{};  // the last model first, the object last
+  int chain = 0;                                           // objects of the chain that name a model
   const Json* cur = &j;
-  std::vector<const Json*> chain;  // the object, then its models, outermost first
   for (int depth = 0; cur->contains("like"); ++depth) {
     const Json& like = (*cur)["like"];
     if (!like.is_string()) throw DataError{path + ".like must be a model name, got " + jsonText(like)};
     const std::string name = like.get<std::string>();
     if (!models || !models->contains(name)) throw DataError{path + ".like names no model \"" + name + "\" (see models)"};
-    if (depth >= 8) throw DataError{path + ".like: models refer to each other in a loop"};
-    chain.push_back(cur);
+    if (depth >= kMaxChain) throw DataError{path + ".like: models refer to each other in a loop"};
+    layers[static_cast<size_t>(kMaxChain - chain++)] = cur;
     cur = &(*models)[name];
     if (!cur->is_object()) throw DataError{"models." + name + " must be an object"};
   }
-  merged = *cur;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    Json patch = **it;
-    patch.erase("like");
-    merged.merge_patch(patch);
-  }
-  resolved.push_back(std::move(merged));
-  return resolved.back();
+  // The last model whole, then each "like" object over it, the object itself on top.
+  layers[static_cast<size_t>(kMaxChain - chain)] = cur;
+  return JsonNode(layers.data() + (kMaxChain - chain), chain + 1, /*baseBelow=*/true, /*skipLike=*/true, path);
 }
 
 // ---- tables --------------------------------------------------------------------
@@ -368,9 +367,7 @@ CameraData parseCamera(JsonNode& n) {
 }
 
 ObjectData parseObject(ParseContext& c, const Json& raw, const std::string& path) {
-  const Json& j = c.withModel(raw, path);
-  JsonNode n(j, path);
-  n.accept("like");
+  JsonNode n = c.withModel(raw, path);
   ObjectData o;
   o.name = n.str("name", "object");
   o.position = n.vec3("at", Vec3{});
@@ -434,8 +431,7 @@ ObjectData parseObjectIn(ParseContext& c, JsonNode& parent, std::string_view key
     parent.object(key);  // records the missing key
     return {};
   }
-  const Json& j = parent.raw()[std::string(key)];
-  parent.accept(key);
+  const Json& j = *parent.value(key);
   if (!j.is_object()) parent.fail(key, "must be an object, got " + jsonText(j));
   return parseObject(c, j, parent.at(key));
 }
@@ -446,9 +442,9 @@ std::vector<ObjectData> parseObjectList(ParseContext& c, JsonNode& parent, std::
     if (required) parent.objects(key);  // records the missing key
     return out;
   }
-  const Json& arr = parent.raw()[std::string(key)];
-  parent.accept(key);
+  const Json& arr = *parent.value(key);
   if (!arr.is_array()) parent.fail(key, "must be a list of objects, got " + jsonText(arr));
+  out.reserve(arr.size());
   for (size_t i = 0; i < arr.size(); ++i) {
     const std::string p = parent.at(key) + "[" + std::to_string(i) + "]";
     if (!arr[i].is_object()) throw DataError{p + " must be an object, got " + jsonText(arr[i])};
@@ -462,8 +458,7 @@ void parseTables(ParseContext& c, JsonNode& top) {
   parsePhysicsMaterials(c, top);
   parseSounds(c, top);
   if (top.has("models")) {
-    const Json& m = top.raw()["models"];
-    top.accept("models");
+    const Json& m = *top.value("models");
     if (!m.is_object()) top.fail("models", "must be an object of named models");
     c.models = &m;
   }
@@ -475,15 +470,14 @@ void parsePrefabs(ParseContext& c, JsonNode& top) {
     top.object("prefabs");
     return;
   }
-  const Json& p = top.raw()["prefabs"];
-  top.accept("prefabs");
+  const Json& p = *top.value("prefabs");
   if (!p.is_object()) top.fail("prefabs", "must be an object of named prefabs");
   for (auto it = p.begin(); it != p.end(); ++it) c.data.prefabs[it.key()] = ObjectData{};
   for (auto it = p.begin(); it != p.end(); ++it) {
     const std::string path = "prefabs." + it.key();
     if (!it.value().is_object()) throw DataError{path + " must be an object"};
     ObjectData o = parseObject(c, it.value(), path);
-    if (!top.raw()["prefabs"][it.key()].contains("name")) o.name = it.key();
+    if (!it.value().contains("name")) o.name = it.key();
     c.data.prefabs[it.key()] = std::move(o);
   }
 }

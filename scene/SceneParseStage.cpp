@@ -87,8 +87,7 @@ void parseGround(ParseContext& c, JsonNode& top) {
   g.y = n.num("y");
   g.material = c.materialRef(n, "material");
   if (n.has("outline")) {
-    const Json& pts = n.raw()["outline"];
-    n.accept("outline");
+    const Json& pts = *n.value("outline");
     if (!pts.is_array() || pts.size() < 3) n.fail("outline", "must be a list of 3 or more [x, z] corners");
     for (size_t i = 0; i < pts.size(); ++i) {
       const Json& p = pts[i];

@@ -56,9 +56,7 @@ void unitRange(JsonNode& n, std::string_view key, Vec2 v) {
 }
 
 WidgetData parseWidget(ParseContext& c, const Json& raw, const std::string& path, bool topLevel, UiCheck& check) {
-  const Json& j = c.withModel(raw, path);
-  JsonNode n(j, path);
-  n.accept("like");
+  JsonNode n = c.withModel(raw, path);
   WidgetData w;
   w.name = n.str("name");
   w.kind = static_cast<WidgetKind>(n.choice("type", {"panel", "text", "image", "button", "slider", "scrollbar"}));
@@ -135,8 +133,7 @@ WidgetData parseWidget(ParseContext& c, const Json& raw, const std::string& path
   if (auto a = n.optObject("Animator")) w.animator = parseAnimator(*a);
 
   if (n.has("children")) {
-    const Json& kids = n.raw()["children"];
-    n.accept("children");
+    const Json& kids = *n.value("children");
     if (!kids.is_array()) n.fail("children", "must be a list of widgets");
     for (size_t i = 0; i < kids.size(); ++i) {
       const std::string p = path + ".children[" + std::to_string(i) + "]";
@@ -155,8 +152,7 @@ void parseUi(ParseContext& c, JsonNode& top) {
     top.objects("ui");  // records the missing key
     return;
   }
-  const Json& list = top.raw()["ui"];
-  top.accept("ui");
+  const Json& list = *top.value("ui");
   if (!list.is_array()) top.fail("ui", "must be a list of panels");
   UiCheck check;
   for (size_t i = 0; i < list.size(); ++i) {
