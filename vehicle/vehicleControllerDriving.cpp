@@ -157,7 +157,7 @@ void vehicleController::correctUpright() {
   // 1. Roof probe.
   roofOnGround = false;
   if (PhysicsBridge* b = physicsOf(world()))
-    roofOnGround = b->raycastAll(body.position(), body.up(), 5.0f).size() >= 3;
+    roofOnGround = b->raycastCount(body.position(), body.up(), 5.0f) >= 3;
 
   // Setting the centre of mass re-derives the inertia and wakes the body, so
   // it is only written when it changes.

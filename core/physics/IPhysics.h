@@ -251,6 +251,9 @@ class IPhysics {
   // Every collider along the ray within maxDistance, nearest first.
   virtual std::vector<RayHit> raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u,
                                          bool hitTriggers = false) const = 0;
+  // The same into `out` (cleared first), which keeps its room from call to call.
+  virtual void raycastAllInto(Vec3 origin, Vec3 dir, float maxDistance, std::vector<RayHit>& out,
+                              uint32_t layerMask = ~0u, bool hitTriggers = false) const = 0;
 
   // Counts, for soak tests and benchmarks.
   virtual int bodyCount() const = 0;

@@ -120,4 +120,12 @@ std::vector<RaycastHit> PhysicsBridge::raycastAll(Vec3 origin, Vec3 dir, float m
   return out;
 }
 
+size_t PhysicsBridge::raycastCount(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask) const {
+  physics_.raycastAllInto(origin, dir, maxDistance, rayHits_, mask, false);
+  size_t n = 0;
+  for (const RayHit& h : rayHits_)
+    if (colliderFromCookie(h.userData)) ++n;
+  return n;
+}
+
 }  // namespace bv

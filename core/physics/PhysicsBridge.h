@@ -44,6 +44,8 @@ class PhysicsBridge {
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u) const;
   // Every collider along the ray within maxDistance, nearest first.
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u) const;
+  // How many: raycastAll(...).size(), without making the list.
+  size_t raycastCount(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u) const;
 
   Vec3 gravity() const { return physics_.gravity(); }
   void setDefaultContactOffset(float d) { physics_.setDefaultContactOffset(d); }
@@ -64,6 +66,7 @@ class PhysicsBridge {
   std::vector<RawRef> bodies_;  // Rigidbody components with a live body
   std::vector<ContactEvent> contactCopy_;  // the step's events, as dispatched
   std::vector<TriggerEvent> triggerCopy_;
+  mutable std::vector<RayHit> rayHits_;  // raycastCount's room
 };
 
 // The bridge of a component's world; null when the world has no physics.

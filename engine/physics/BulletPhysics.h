@@ -160,6 +160,8 @@ class BulletPhysics : public IPhysics {
                                 bool hitTriggers = false) const override;
   std::vector<RayHit> raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask = ~0u,
                                  bool hitTriggers = false) const override;
+  void raycastAllInto(Vec3 origin, Vec3 dir, float maxDistance, std::vector<RayHit>& out, uint32_t layerMask = ~0u,
+                      bool hitTriggers = false) const override;
 
   int bodyCount() const override;
   int colliderCount() const override;

@@ -210,12 +210,18 @@ std::optional<RayHit> BulletPhysics::raycast(Vec3 origin, Vec3 dir, float maxDis
 
 std::vector<RayHit> BulletPhysics::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask,
                                               bool hitTriggers) const {
-  RayQuery q;
   std::vector<RayHit> hits;
-  if (!makeQuery(origin, dir, maxDistance, layerMask, hitTriggers, q)) return hits;
-  castRay(*s_, q, hits);
-  std::sort(hits.begin(), hits.end(), lessHit);
+  raycastAllInto(origin, dir, maxDistance, hits, layerMask, hitTriggers);
   return hits;
+}
+
+void BulletPhysics::raycastAllInto(Vec3 origin, Vec3 dir, float maxDistance, std::vector<RayHit>& out,
+                                   uint32_t layerMask, bool hitTriggers) const {
+  out.clear();
+  RayQuery q;
+  if (!makeQuery(origin, dir, maxDistance, layerMask, hitTriggers, q)) return;
+  castRay(*s_, q, out);
+  std::sort(out.begin(), out.end(), lessHit);
 }
 
 }  // namespace bv

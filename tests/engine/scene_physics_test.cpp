@@ -180,6 +180,10 @@ TEST(ScenePhysicsTest, RayCastsNearestAndAllHits) {
   EXPECT_EQ(all[1].collider->gameObject()->name(), "a");
   EXPECT_EQ(all[2].collider->gameObject()->name(), "ground");
   EXPECT_EQ(ph.raycastAll({0, 10, 0}, {0, -1, 0}, 7).size(), 1u);  // within the length only
+  // The count is the list's length, whatever was counted before.
+  EXPECT_EQ(ph.raycastCount({0, 10, 0}, {0, -1, 0}, 20), 3u);
+  EXPECT_EQ(ph.raycastCount({0, 10, 0}, {0, -1, 0}, 7), 1u);
+  EXPECT_EQ(ph.raycastCount({0, 10, 0}, {0, 1, 0}, 20), 0u);
 }
 
 TEST(ScenePhysicsTest, DestroyedColliderDuringTheFrameSendsNoEvents) {
