@@ -1,5 +1,8 @@
 #include "economy/LevelUpManager.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "ads/ADManagerForThisGame.h"
 #include "core/GameObject.h"
 #include "core/Math.h"
@@ -25,12 +28,25 @@ int at(const std::vector<int>& list, int i) {
   return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : 0;
 }
 
-void setText(UIText* t, std::string s) {
-  if (t) t->setText(std::move(s));
+// Writes the text only when it differs: the label ends the same either way.
+void showText(UIText* t, std::string_view s) {
+  if (t && t->text() != s) t->setText(std::string(s));
 }
 
-void setShown(GameObject* o, bool on) {
-  if (o) o->setActive(on);
+// prefix + n in decimal (as std::to_string writes it), built on the stack.
+void showNumber(UIText* t, std::string_view prefix, int n) {
+  if (!t) return;
+  char buf[32];
+  prefix.copy(buf, prefix.size());
+  const auto r = std::to_chars(buf + prefix.size(), buf + sizeof buf, n);
+  showText(t, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+// True when the object's own flag actually changed (its hooks may have run).
+bool setShown(GameObject* o, bool on) {
+  if (!o || o->activeSelf() == on) return false;
+  o->setActive(on);
+  return true;
 }
 
 void setInteractable(UIButton* b, bool on) {
@@ -142,35 +158,67 @@ void LevelUpManager::onStart() {
 }
 
 void LevelUpManager::tick() {
+  // The stored gold and whether a rewarded ad could be shown are asked once
+  // and reused while nothing ran that could change them: labels and button
+  // flags are plain data, but a marker really shown or hidden runs its
+  // object's hooks and a slider bound that moves runs its handlers, so after
+  // either both are asked again. (Ad readiness otherwise moves only with the
+  // SDK's events, delivered before the frame ticks, or with a load or show.)
+  struct Asked {
+    int adReady = -1;  // -1: not asked since the last such call
+    int gold = 0;
+    bool goldKnown = false;
+    void forget() {
+      adReady = -1;
+      goldKnown = false;
+    }
+  } asked;
+  auto adReadyNow = [&] {
+    if (asked.adReady < 0) asked.adReady = rewardAdReady() ? 1 : 0;
+    return asked.adReady == 1;
+  };
+  auto goldNow = [&] {
+    if (!asked.goldKnown) {
+      asked.gold = shop->GetGold();
+      asked.goldKnown = true;
+    }
+    return asked.gold;
+  };
   for (int i = 0; i < LEVELUP_COUNT; ++i) {
     UIButton* button = at(levelUpButtons, i);
     GameObject* marker = at(levelUpADs, i);
     // Read once: nothing up to the affordability test can write the store.
     const int level = GetLevelUpLV(i);
     const int price = priceAt(i, level);
-    setText(at(levelUpLV, i), "Lv." + std::to_string(level));
-    setText(at(levelUpPrice, i), std::to_string(price));
-    setInteractable(button, true);
 
+    // Each label and the button get their final value for this tick; the
+    // values a track at its maximum would have shown first are never seen.
     if (level > at(levelUpMax, i)) {
-      setText(at(levelUpLV, i), "Lv.MAX");
-      setText(at(levelUpPrice, i), "");
+      showText(at(levelUpLV, i), "Lv.MAX");
+      showText(at(levelUpPrice, i), "");
       setInteractable(button, false);
-      setShown(marker, false);
+      if (setShown(marker, false)) asked.forget();
       continue;
     }
+    showNumber(at(levelUpLV, i), "Lv.", level);
+    showNumber(at(levelUpPrice, i), "", price);
+    setInteractable(button, true);
 
-    const bool affordable = shop && shop->GetGold() >= price;
+    const bool affordable = shop && goldNow() >= price;
     if (levelUpCount[i] >= enableUpgradeCount || !affordable) levelUpADTime[i] = true;
 
-    if (levelUpADTime[i] && !levelUpADDone[i] && rewardAdReady()) {
-      setShown(marker, true);  // pressable even when the gold is short
+    if (levelUpADTime[i] && !levelUpADDone[i] && adReadyNow()) {
+      if (setShown(marker, true)) asked.forget();  // pressable even when the gold is short
     } else if (!affordable || levelUpADDone[i]) {
       setInteractable(button, false);
-      setShown(marker, false);
+      if (setShown(marker, false)) asked.forget();
     }
 
-    if (UISlider* slider = at(testSlider, i)) slider->setMaxValue(static_cast<float>(at(levelUpMax, i)));
+    if (UISlider* slider = at(testSlider, i)) {
+      const float top = static_cast<float>(at(levelUpMax, i));
+      if (!(slider->maxValue() == top)) asked.forget();
+      slider->setMaxValue(top);
+    }
   }
 }
 

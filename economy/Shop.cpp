@@ -17,7 +17,12 @@
 namespace bv {
 
 namespace {
-constexpr const char* kGoldKey = "Gold";
+// Made once: the wallet is read several times a frame, and a key given as
+// text would be turned into a string at every read.
+const std::string& goldKey() {
+  static const std::string key = "Gold";
+  return key;
+}
 constexpr const char* kSelectedKey = "selectedCar";
 constexpr float kCarHeight = 0.2f;  // y of a swapped-in car
 
@@ -33,11 +38,11 @@ void Shop::log(const std::string& line) const {
 
 int Shop::GetGold() const {
   auto* s = storeOf(*this);
-  return s ? s->get(kGoldKey) : 0;
+  return s ? s->get(goldKey()) : 0;
 }
 
 void Shop::SetGold(int gold) {
-  if (auto* s = storeOf(*this)) s->set(kGoldKey, gold);
+  if (auto* s = storeOf(*this)) s->set(goldKey(), gold);
 }
 
 void Shop::GainGold(int gainGold) { SetGold(satAdd(GetGold(), gainGold)); }
@@ -84,7 +89,7 @@ int Shop::rosterSize() const { return bv::rosterSize(carsRoot.get()); }
 void Shop::onCreate() {
   auto* s = storeOf(*this);
   if (s) {
-    if (!s->has(kGoldKey)) s->set(kGoldKey, kDefaultGold);
+    if (!s->has(goldKey())) s->set(goldKey(), kDefaultGold);
     if (!s->has(kSelectedKey)) s->set(kSelectedKey, 0);
     selectedCar = s->get(kSelectedKey);
     // Keys per template (not per roster entry); entry 0 is always unlocked.

@@ -138,19 +138,28 @@ void NPCCar::hideLabel() {
 }
 
 void NPCCar::tick() {
+  // Nearly every frame the run goes on and the handle already names the
+  // stage's car: then nothing below would change anything, and the label's
+  // handle, a table lookup that misses the cache for each car, is not needed.
+  if (StageManager* sm = StageManager::stageManager.get())
+    if (vehicleController* c = sm->car(); c && playerCar == c && !c->isFinish) return;
   if (!arithmeticText) return;
   vehicleController* pc = car();
   if (pc && pc->isFinish) hideLabel();
 }
 
 Rigidbody* NPCCar::body() {
-  // The body found last time while it is still this object's and not going.
-  Rigidbody* rb = body_.get();
-  if (!rb || rb->isDestroyed() || rb->gameObject() != gameObject()) {
-    rb = getComponent<Rigidbody>();
-    body_ = rb;
+  // The lookup stands while nothing on this object was added, destroyed or
+  // freed since (its components version), so the pointer is still live and
+  // still what a lookup would find; the object is checked too, since a clone
+  // copies these fields from its template.
+  GameObject* go = gameObject();
+  if (!(bodyOf_ == go->rawRef()) || bodyVersion_ != go->componentsVersion()) {
+    body_ = getComponent<Rigidbody>();
+    bodyOf_ = go->rawRef();
+    bodyVersion_ = go->componentsVersion();
   }
-  return rb;
+  return body_;
 }
 
 void NPCCar::face(Vec3 dir) {

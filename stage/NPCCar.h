@@ -9,6 +9,7 @@
 // step and removes when the car itself goes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/Component.h"
@@ -93,13 +94,16 @@ class NPCCar : public Comp<NPCCar> {
 
  private:
   vehicleController* car();
-  // The first Rigidbody on this object (getComponent), remembered.
+  // The first Rigidbody on this object (getComponent), remembered while
+  // this object's components stay as they were.
   Rigidbody* body();
   void face(Vec3 dir);
   void hideLabel();
 
   bool initialized_ = false;
-  Ref<Rigidbody> body_;
+  Rigidbody* body_ = nullptr;  // what body() found on bodyOf_ ...
+  RawRef bodyOf_;              // ... this object when it looked
+  uint32_t bodyVersion_ = 0;   // ... at this components version
   // face(): the last direction asked for and the heading it gives.
   Vec3 faceDir_;
   Quat faceWant_;

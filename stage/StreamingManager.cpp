@@ -11,7 +11,17 @@ namespace bv {
 
 void StreamingManager::onStart() { playerCar = world().findObjectOfType<vehicleController>(); }
 
-CourseObject* StreamingManager::courseObjectOf(size_t index, GameObject& child) {
+// The common case, first and inline: the same child at this index and
+// nothing on it changed since the lookup.
+inline CourseObject* StreamingManager::courseObjectOf(size_t index, GameObject& child) {
+  if (index < cache_.size()) {
+    const Entry& e = cache_[index];
+    if (e.fresh && e.child == child.rawRef() && e.version == child.componentsVersion()) return e.found;
+  }
+  return lookUp(index, child);
+}
+
+CourseObject* StreamingManager::lookUp(size_t index, GameObject& child) {
   if (index >= cache_.size()) cache_.resize(index + 1);
   Entry& e = cache_[index];
   const RawRef ref = child.rawRef();
@@ -48,6 +58,8 @@ void StreamingManager::physicsTick() {
   const float behind = carZ + car->behindDist;
   Transform& root = transform();
   // Destruction waits for the end of the frame, so the indices stay valid.
+  // The count is read anew each time: a child's creation hooks, run by
+  // showing it, may add objects under the root.
   for (int i = 0; i < root.childCount(); ++i) {
     GameObject* child = root.child(i)->gameObject();
     if (child->isDestroyed()) continue;

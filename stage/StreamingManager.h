@@ -36,6 +36,7 @@ class StreamingManager : public Comp<StreamingManager> {
   // How far on a child's old entry may sit after children before it went.
   static constexpr size_t kLookAhead = 16;
   CourseObject* courseObjectOf(size_t index, GameObject& child);
+  CourseObject* lookUp(size_t index, GameObject& child);  // all other cases
   std::vector<Entry> cache_;
 };
 

@@ -1,6 +1,9 @@
 #include "ui/UIManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <type_traits>
 
 #include "core/GameObject.h"
 #include "core/Math.h"
@@ -31,12 +34,35 @@ void setText(const Ref<UIText>& t, std::string s) {
   if (t) t->setText(std::move(s));
 }
 
-// A float as plain decimal text, as short as it reads back exactly ("3", "3.7").
-std::string decimal(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+// Writes the text only when it differs: the widget ends the same either way,
+// and the texts refreshed every frame mostly stay as they are.
+void showText(const Ref<UIText>& t, std::string_view s) {
+  if (UIText* u = t.get(); u && u->text() != s) u->setText(std::string(s));
 }
+
+// Text built on the stack from numbers and short pieces, the way
+// std::to_string and operator+ would have built it. The longest line made
+// here, two 32-bit numbers with "+" and "$", is 23 characters.
+class Line {
+ public:
+  Line& add(std::string_view s) {
+    const size_t k = std::min(s.size(), sizeof buf_ - n_);
+    s.copy(buf_ + n_, k);
+    n_ += k;
+    return *this;
+  }
+  template <class Number>
+    requires std::is_arithmetic_v<Number>
+  Line& add(Number v) {
+    n_ = static_cast<size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, v).ptr - buf_);
+    return *this;
+  }
+  std::string_view view() const { return {buf_, n_}; }
+
+ private:
+  char buf_[64];
+  size_t n_ = 0;
+};
 
 }  // namespace
 
@@ -142,7 +168,8 @@ void UIManager::OnNeedCoin() { SelectUI(coinUI); }
 // ---- frame tick -------------------------------------------------------------
 
 void UIManager::tick() {
-  if (testSlider) setText(testStageText, decimal(testSlider->value()));
+  // A float as plain decimal text, as short as it reads back exactly ("3", "3.7").
+  if (testSlider) showText(testStageText, Line().add(testSlider->value()).view());
   if (selectedUI && selectedUI == inGameUI && currentStateTime > kFingerHintSeconds) setShown(finger, false);
   followCarState();
   resultTriggers();
@@ -164,8 +191,9 @@ void UIManager::followCarState() {
 }
 
 void UIManager::resultTriggers() {
-  const SaveMeUI* countdown = saveMeUI ? saveMeUI->getComponent<SaveMeUI>() : nullptr;
-  const bool timeOver = shown(saveMeUI) && countdown && countdown->IsTimeOver();
+  bool timeOver = false;
+  if (shown(saveMeUI))
+    if (const SaveMeUI* countdown = saveMeUI->getComponent<SaveMeUI>()) timeOver = countdown->IsTimeOver();
   const int continues = stageManager ? stageManager->saveMeCount : 0;
   // Dead again after a continue. Once the result panel has been reached, the
   // side screens opened from it are left alone.
@@ -192,16 +220,19 @@ void UIManager::refreshTexts() {
     energySlider->setValue(playerCar->energy);
   }
   const int distance = stageManager ? stageManager->distanceScore : 0;
-  std::string score = std::to_string(StageManager::score);
-  if (distance > 0 && !(playerCar && playerCar->isFinish)) score += "+" + std::to_string(distance);
-  score += "$";
-  setText(score1, score);
-  setText(score2, score);
+  Line score;
+  score.add(StageManager::score);
+  if (distance > 0 && !(playerCar && playerCar->isFinish)) score.add("+").add(distance);
+  score.add("$");
+  showText(score1, score.view());
+  showText(score2, score.view());
   auto* store = world().services().store;
-  const std::string best = std::to_string(store ? store->get("BestScore2") : 0);
-  setText(bestScore1, best);
-  setText(bestScore2, best);
-  setText(coinText, std::to_string(shop ? shop->GetGold() : 0) + "$");
+  static const std::string bestKey = "BestScore2";  // made once, not at every read
+  Line best;
+  best.add(store ? store->get(bestKey) : 0);
+  showText(bestScore1, best.view());
+  showText(bestScore2, best.view());
+  showText(coinText, Line().add(shop ? shop->GetGold() : 0).add("$").view());
 }
 
 void UIManager::freeCoinCoolDown() {

@@ -33,6 +33,9 @@ void TrailRenderer::sample() {
   if (!emitting || !(time > 0)) return;
   const float minD = minVertexDistance > 0 ? minVertexDistance : 0.0f;
   if (hasLast_ && distance(lastAdded_, head_) < minD) return;
+  // A trail being laid gains a point nearly every frame: room for a second
+  // of them at once saves the first handful of regrowths.
+  if (points_.capacity() == 0) points_.reserve(kFirstCapacity);
   points_.push_back({head_, now});
   lastAdded_ = head_;
   hasLast_ = true;

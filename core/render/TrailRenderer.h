@@ -54,6 +54,7 @@ class TrailRenderer : public Comp<TrailRenderer> {
 
  private:
   void dropOlderThan(double now);
+  static constexpr size_t kFirstCapacity = 64;  // points reserved with the first one
 
   std::vector<Point> points_;
   Vec3 head_;

@@ -1,6 +1,7 @@
 // The upgrade shop: prices, the level range and "Lv.MAX", ratios, the button
 // phases per track and scene, the advertisement offer and its reward.
 #include <climits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,103 @@ TEST(Upgrades, TestSliderWritesTheTruncatedValue) {
     s.up->TestSliderChanged(0);
     EXPECT_EQ(s.level(0), c.level) << c.value;
   }
+}
+
+TEST(Upgrades, LabelsShowWhatTheStoreHoldsEveryFrame) {
+  UpgradeScene s;
+  s.gw.frames(1);
+  // Another writer of the level between frames, up to the maximum and back.
+  const struct {
+    int level;
+    const char *lv, *price;
+    bool interactable;
+  } cases[] = {{4, "Lv.4", "250", true},   {11, "Lv.MAX", "", false}, {10, "Lv.10", "550", true},
+               {-7, "Lv.-7", "100", true}, {11, "Lv.MAX", "", false}, {1, "Lv.1", "100", true}};
+  for (const auto& c : cases) {
+    s.gw.store.set("LevelUp0", c.level);
+    s.gw.frames(1);
+    EXPECT_EQ(s.lv(0), c.lv) << c.level;
+    EXPECT_EQ(s.price(0), c.price) << c.level;
+    EXPECT_EQ(s.button(0).interactable, c.interactable) << c.level;
+  }
+  // A label written by someone else is put right at the next frame, though
+  // the level did not change.
+  s.up->levelUpLV[1]->setText("stale");
+  s.up->levelUpPrice[1]->setText("");
+  s.button(1).interactable = false;
+  s.gw.frames(1);
+  EXPECT_EQ(s.lv(1), "Lv.1");
+  EXPECT_EQ(s.price(1), "200");
+  EXPECT_TRUE(s.button(1).interactable);
+}
+
+// Runs `run` whenever its object is shown, as a hook that reaches the ads
+// or the wallet would.
+class OnShow : public Comp<OnShow> {
+ public:
+  std::function<void()> run;
+  void onEnable() override {
+    if (run) run();
+  }
+};
+
+TEST(Upgrades, AMarkerShownDuringTheTickMakesTheNextTrackAskTheAdsAgain) {
+  UpgradeScene s(150);  // tracks 1 and 2 short of gold: both offers arm
+  s.wire();
+  AltNetworkAds* network = s.network;
+  s.up->levelUpADs[1]->addComponent<OnShow>()->run = [network] { network->isLoadedReward = false; };
+  s.setAdReady(true);
+  s.gw.frames(1);
+  EXPECT_TRUE(s.marker(1));
+  EXPECT_FALSE(s.network->isLoadedReward);
+  // Track 2 came after the ad went: no marker, and short of gold, no button.
+  EXPECT_TRUE(s.up->offerArmed(2));
+  EXPECT_FALSE(s.marker(2));
+  EXPECT_FALSE(s.button(2).interactable);
+  // The next frame asks afresh: marker 1 goes too.
+  s.gw.frames(1);
+  EXPECT_FALSE(s.marker(1));
+  // A new ad: marker 1 shows and takes it again before track 2 asks.
+  s.setAdReady(true);
+  s.gw.frames(1);
+  EXPECT_TRUE(s.marker(1));
+  EXPECT_FALSE(s.marker(2));
+}
+
+TEST(Upgrades, AMarkerShownDuringTheTickMakesTheNextTrackReadTheGoldAgain) {
+  UpgradeScene s;
+  s.wire();
+  s.gw.frames(1);
+  ASSERT_TRUE(s.press(1));
+  ASSERT_TRUE(s.press(1));  // two gold upgrades arm track 1's offer
+  ASSERT_TRUE(s.up->offerArmed(1));
+  ASSERT_FALSE(s.marker(1));  // no ad yet
+  Shop* shop = s.shop;
+  s.up->levelUpADs[1]->addComponent<OnShow>()->run = [shop] { shop->SetGold(0); };
+  s.setAdReady(true);
+  s.gw.frames(1);
+  EXPECT_TRUE(s.marker(1));
+  EXPECT_EQ(s.gold(), 0);
+  // Track 2 saw the gold go: short now, so its offer arms and shows at once.
+  EXPECT_TRUE(s.up->offerArmed(2));
+  EXPECT_TRUE(s.marker(2));
+  EXPECT_FALSE(s.up->offerArmed(0)) << "track 0 came before the gold went";
+}
+
+TEST(Upgrades, ASliderBoundThatMovesMakesTheNextTrackReadTheGoldAgain) {
+  UpgradeScene s;
+  s.gw.frames(1);
+  UISlider& slider = *s.up->testSlider[1];
+  slider.setValue(10);
+  Shop* shop = s.shop;
+  slider.onValueChanged.add([shop](float) { shop->SetGold(0); });
+  // A lower maximum pulls the slider's value down, which runs its handler.
+  s.up->levelUpMax[1] = 5;
+  s.gw.frames(1);
+  EXPECT_FLOAT_EQ(slider.value(), 5);
+  EXPECT_EQ(s.gold(), 0);
+  EXPECT_FALSE(s.up->offerArmed(1)) << "track 1 was past its gold test";
+  EXPECT_TRUE(s.up->offerArmed(2));
 }
 
 TEST(Upgrades, ShortListsAndBadIndicesNeverCrash) {

@@ -294,5 +294,44 @@ TEST(StageCourse, StreamingKeepsUpWhileChildrenAheadOfOthersGo) {
   EXPECT_EQ(root->transform().childCount(), 1);  // only the odd piece is left
 }
 
+// When first shown, adds one more hidden piece under the same root, 10
+// further on (a creation hook may place objects where streaming looks).
+class AddsAPieceWhenShown : public Comp<AddsAPieceWhenShown> {
+ public:
+  Ref<GameObject> added;
+  void onCreate() override {
+    const float z = transform().position().z + 10;
+    CourseObject* co = test::courseTemplate(world(), transform().parent(), "Late", {0, 0, z}, {2, 1, 4});
+    co->CalcBound();
+    co->gameObject()->setActive(false);
+    added = co->gameObject();
+  }
+  void visitRefs(RefVisitor& v) override { v(added); }
+};
+
+TEST(StageCourse, StreamingReachesChildrenAddedWhileItShowsOthers) {
+  test::GameWorld g;
+  GameObject* root = g.w().createObject("StreamingRoot");
+  auto* sm = root->addComponent<StreamingManager>();
+  vehicleController* car = test::standInCar(g.w(), 0, 100, -30);
+  sm->playerCar = car;
+  // Enough pieces before it that the pass looks ahead past the end.
+  std::vector<Ref<GameObject>> first;
+  for (int i = 0; i < 12; ++i) {
+    CourseObject* co = test::courseTemplate(g.w(), &root->transform(), "P", {0, 0, 2.0f * i}, {2, 1, 4});
+    co->CalcBound();
+    co->gameObject()->setActive(false);
+    first.push_back(co->gameObject());
+  }
+  auto* adder = first.back()->addComponent<AddsAPieceWhenShown>();
+  // One pass: the last piece is shown, its hook adds a piece within reach,
+  // and the same pass shows that one too.
+  sm->physicsTick();
+  for (const Ref<GameObject>& p : first) EXPECT_TRUE(p->activeSelf());
+  ASSERT_TRUE(adder->added);
+  EXPECT_EQ(root->transform().childCount(), 13);
+  EXPECT_TRUE(adder->added->activeSelf());
+}
+
 }  // namespace
 }  // namespace bv

@@ -313,6 +313,11 @@ TEST_F(TrafficTest, ACloneDrivesItsOwnBodyAndNoneOnceItsBodyIsGone) {
   steps(3);
   EXPECT_EQ(copy->getComponent<Rigidbody>(), nullptr);
   EXPECT_NEAR(first->getComponent<Rigidbody>()->velocity().z, 4, 0.5f);
+  // A body given to it later is found and driven.
+  auto* fresh = copy->addComponent<Rigidbody>();
+  fresh->setMass(1000);
+  steps(3);
+  EXPECT_NEAR(fresh->velocity().z, 9, 0.5f);
 }
 
 TEST_F(TrafficTest, AWreckLiesStillAndSleeps) {
@@ -398,6 +403,33 @@ TEST_F(TrafficTest, TheLabelRidesAboveItsCarHidesAtTheClearAndGoesWithTheCar) {
   g.w().destroy(car->gameObject());
   steps(1);
   EXPECT_FALSE(label) << "removed together with its car";
+}
+
+TEST_F(TrafficTest, TheLabelHidesAtTheClearOfTheStagesCurrentCar) {
+  GameObject* stage = g.w().createObject("Stage");
+  stage->setActive(false);
+  auto* sm = stage->addComponent<StageManager>();
+  sm->setEnabled(false);  // only its say on which car is the player's counts here
+  stage->setActive(true);
+  ASSERT_EQ(StageManager::stageManager.get(), sm);
+  sm->playerCar = player;
+  NPCCar* car = trafficCar({0, 0.7f, 0}, false);
+  car->arithmeticTextPrefab = labelTpl;
+  car->gameObject()->setActive(true);
+  steps(3);
+  Ref<TextLabel3D> label = car->arithmeticText;
+  ASSERT_TRUE(label);
+  EXPECT_TRUE(label->gameObject()->activeSelf());
+  // The garage swaps in another car: the old one's clear means nothing now.
+  vehicleController* next = test::standInCar(g.w(), -400);
+  sm->playerCar = next;
+  player->isFinish = true;
+  steps(2);
+  EXPECT_TRUE(label->gameObject()->activeSelf());
+  EXPECT_EQ(car->playerCar.get(), next) << "the handle follows the swap";
+  next->isFinish = true;
+  steps(1);
+  EXPECT_FALSE(label->gameObject()->activeSelf());
 }
 
 TEST_F(TrafficTest, ChasersStartBehindThePlayerSteerByAtMostTheirTurnAndArePushed) {

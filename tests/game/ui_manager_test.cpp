@@ -3,6 +3,8 @@
 // the end-line effect, endless mode, continue and free-gold outcomes, the
 // test level control, and the choices made for announcements, the free-gold
 // cool-down and the side screens after a finished run.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "ui/RewardTime.h"
@@ -197,7 +199,8 @@ TEST(UIManagerFlow, ScoreBestAndGoldTexts) {
     bool finish;
     const char* text;
   } cases[] = {{120, 36, false, "120+36$"}, {250, 0, false, "250$"},  {250, 48, true, "250$"},
-               {250, 48, false, "250+48$"}, {-30, 5, false, "-30+5$"}, {7, -3, false, "7$"}};
+               {250, 48, false, "250+48$"}, {-30, 5, false, "-30+5$"}, {7, -3, false, "7$"},
+               {INT_MIN, INT_MAX, false, "-2147483648+2147483647$"}, {0, 0, false, "0$"}};
   for (const auto& c : cases) {
     StageManager::score = c.score;
     s.stage().distanceScore = c.distance;
@@ -212,6 +215,32 @@ TEST(UIManagerFlow, ScoreBestAndGoldTexts) {
   EXPECT_EQ(s.ui().bestScore1->text(), "4321");
   EXPECT_EQ(s.ui().bestScore2->text(), "4321");
   EXPECT_EQ(s.ui().coinText->text(), "987$");
+}
+
+TEST(UIManagerFlow, TextsWrittenElsewhereAreRestoredAtTheNextFrame) {
+  UiScene s;
+  StageManager::score = 75;
+  s.stage().distanceScore = 0;
+  s.gw.store.set("BestScore2", 600);
+  s.shop().SetGold(40);
+  s.gw.frames(1);
+  ASSERT_EQ(s.ui().score1->text(), "75$");
+  // Nothing the texts show changed, but the widgets were overwritten.
+  for (const Ref<UIText>* t : {&s.ui().score1, &s.ui().score2, &s.ui().bestScore1, &s.ui().bestScore2,
+                               &s.ui().coinText})
+    (*t)->setText("?");
+  s.gw.frames(1);
+  EXPECT_EQ(s.ui().score1->text(), "75$");
+  EXPECT_EQ(s.ui().score2->text(), "75$");
+  EXPECT_EQ(s.ui().bestScore1->text(), "600");
+  EXPECT_EQ(s.ui().bestScore2->text(), "600");
+  EXPECT_EQ(s.ui().coinText->text(), "40$");
+  // A store write by another part of the game shows at the next frame.
+  s.gw.store.set("Gold", 41);
+  s.gw.store.set("BestScore2", 601);
+  s.gw.frames(1);
+  EXPECT_EQ(s.ui().coinText->text(), "41$");
+  EXPECT_EQ(s.ui().bestScore1->text(), "601");
 }
 
 TEST(UIManagerFlow, EnergyBarFollowsTheCar) {
