@@ -28,9 +28,8 @@ int at(const std::vector<int>& list, int i) {
   return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : 0;
 }
 
-// Writes the text only when it differs: the label ends the same either way.
-void showText(UIText* t, std::string_view s) {
-  if (t && t->text() != s) t->setText(std::string(s));
+void setText(UIText* t, std::string_view s) {
+  if (t) t->setText(s);
 }
 
 // prefix + n in decimal (as std::to_string writes it), built on the stack.
@@ -39,7 +38,7 @@ void showNumber(UIText* t, std::string_view prefix, int n) {
   char buf[32];
   prefix.copy(buf, prefix.size());
   const auto r = std::to_chars(buf + prefix.size(), buf + sizeof buf, n);
-  showText(t, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  setText(t, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 // True when the object's own flag actually changed (its hooks may have run).
@@ -194,8 +193,8 @@ void LevelUpManager::tick() {
     // Each label and the button get their final value for this tick; the
     // values a track at its maximum would have shown first are never seen.
     if (level > at(levelUpMax, i)) {
-      showText(at(levelUpLV, i), "Lv.MAX");
-      showText(at(levelUpPrice, i), "");
+      setText(at(levelUpLV, i), "Lv.MAX");
+      setText(at(levelUpPrice, i), "");
       setInteractable(button, false);
       if (setShown(marker, false)) asked.forget();
       continue;

@@ -30,14 +30,8 @@ void setTextShown(const Ref<UIText>& t, bool on) {
   if (t) t->gameObject()->setActive(on);
 }
 
-void setText(const Ref<UIText>& t, std::string s) {
-  if (t) t->setText(std::move(s));
-}
-
-// Writes the text only when it differs: the widget ends the same either way,
-// and the texts refreshed every frame mostly stay as they are.
-void showText(const Ref<UIText>& t, std::string_view s) {
-  if (UIText* u = t.get(); u && u->text() != s) u->setText(std::string(s));
+void setText(const Ref<UIText>& t, std::string_view s) {
+  if (t) t->setText(s);
 }
 
 // Text built on the stack from numbers and short pieces, the way
@@ -169,7 +163,7 @@ void UIManager::OnNeedCoin() { SelectUI(coinUI); }
 
 void UIManager::tick() {
   // A float as plain decimal text, as short as it reads back exactly ("3", "3.7").
-  if (testSlider) showText(testStageText, Line().add(testSlider->value()).view());
+  if (testSlider) setText(testStageText, Line().add(testSlider->value()).view());
   if (selectedUI && selectedUI == inGameUI && currentStateTime > kFingerHintSeconds) setShown(finger, false);
   followCarState();
   resultTriggers();
@@ -224,15 +218,15 @@ void UIManager::refreshTexts() {
   score.add(StageManager::score);
   if (distance > 0 && !(playerCar && playerCar->isFinish)) score.add("+").add(distance);
   score.add("$");
-  showText(score1, score.view());
-  showText(score2, score.view());
+  setText(score1, score.view());
+  setText(score2, score.view());
   auto* store = world().services().store;
   static const std::string bestKey = "BestScore2";  // made once, not at every read
   Line best;
   best.add(store ? store->get(bestKey) : 0);
-  showText(bestScore1, best.view());
-  showText(bestScore2, best.view());
-  showText(coinText, Line().add(shop ? shop->GetGold() : 0).add("$").view());
+  setText(bestScore1, best.view());
+  setText(bestScore2, best.view());
+  setText(coinText, Line().add(shop ? shop->GetGold() : 0).add("$").view());
 }
 
 void UIManager::freeCoinCoolDown() {

@@ -2,7 +2,9 @@
 
 namespace bv {
 
-void UIText::setText(std::string t) { text_ = std::move(t); }
+void UIText::setText(std::string_view t) {
+  if (text_ != t) text_.assign(t);
+}
 
 void UIText::setFontSize(int px) { fontSize_ = px < 0 ? 0 : px; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/render/TextAnchor.h"
 #include "core/ui/Widget.h"
@@ -13,7 +14,8 @@ namespace bv {
 class UIText : public Comp<UIText, Widget> {
  public:
   const std::string& text() const { return text_; }
-  void setText(std::string t);
+  // Writes only when the text differs (most texts are set every frame).
+  void setText(std::string_view t);
   int fontSize() const { return fontSize_; }
   void setFontSize(int px);  // 0 or more
   TextAnchor alignment = TextAnchor::MiddleCenter;
