@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,7 +39,7 @@ double usSince(Clock::time_point t) { return std::chrono::duration<double, std::
 // apart from the frame it drives. fullBounty: the bounty upgrade at its top.
 class HardRun {
  public:
-  HardRun(const std::string& dirName, bool endless, bool fullBounty)
+  HardRun(const std::string& dirName, bool endless, bool fullBounty, uint32_t seed = 3)
       : dir_(std::filesystem::temp_directory_path() / dirName) {
     std::filesystem::remove_all(dir_);
     bv::HostOptions ho;
@@ -59,13 +61,14 @@ class HardRun {
     }
     bv::AutopilotOptions po;
     po.endless = endless;
+    po.seed = seed;
     pilot_ = std::make_unique<bv::Autopilot>(host_->world(), po);
     host_->driver().setInputSource([this](uint64_t f, bv::Input& in) {
       const auto t = Clock::now();
       pilot_->drive(f, in);
       pilotUs_ += usSince(t);
     });
-    bv::Random::seed(3);
+    bv::Random::seed(seed);
     host_->startGame();
     physics_->setStepTiming(true);
   }
@@ -167,35 +170,44 @@ struct Split {
   }
 };
 
-// One level run to its game end (or ten minutes of game time). Hardest: the
-// bounty upgrade full and the car kept alive, so the run drives the whole
-// longest level through the densest traffic.
+// Level runs to their game end (or ten minutes of game time each), one per
+// seed, taken together: a single run is one roll of the traffic, and its
+// length and load move with every change to the physics. Hardest: the bounty
+// upgrade full and the car kept alive, so each run drives the whole longest
+// level through the densest traffic.
 void playLevel(benchmark::State& st, bool hardest) {
+  constexpr uint32_t kSeeds[] = {3, 4, 5};
   for (auto _ : st) {
-    st.PauseTiming();
-    auto run = std::make_unique<HardRun>("bv-bench-play", false, hardest);
-    if (!run->ok()) {
-      st.SkipWithError(run->error().c_str());
-      return;
-    }
     Split split;
-    split.frameUs.reserve(60 * 600);
-    st.ResumeTiming();
-    const auto t0 = Clock::now();
-    const double game0 = run->gameTime();
-    for (int i = 0; i < 60 * 600 && !run->gameEnded(); ++i) {
-      if (hardest) run->keepCarAlive();
-      split.add(run->runFrame());
+    split.frameUs.reserve(3 * 60 * 600);
+    double wall = 0, game = 0;
+    int lifts = 0;
+    for (uint32_t seed : kSeeds) {
+      st.PauseTiming();
+      auto run = std::make_unique<HardRun>("bv-bench-play", false, hardest, seed);
+      if (!run->ok()) {
+        st.SkipWithError(run->error().c_str());
+        return;
+      }
+      st.ResumeTiming();
+      const auto t0 = Clock::now();
+      const double game0 = run->gameTime();
+      for (int i = 0; i < 60 * 600 && !run->gameEnded(); ++i) {
+        if (hardest) run->keepCarAlive();
+        split.add(run->runFrame());
+      }
+      wall += usSince(t0) * 1e-6;
+      game += run->gameTime() - game0;
+      st.PauseTiming();
+      lifts += run->lifts();
+      run.reset();
+      st.ResumeTiming();
     }
-    const double wall = usSince(t0) * 1e-6;
-    const double game = run->gameTime() - game0;
-    st.PauseTiming();
+    st.counters["runs"] = static_cast<double>(std::size(kSeeds));
     st.counters["frames"] = static_cast<double>(split.frameUs.size());
     st.counters["game_s_per_wall_s"] = game / wall;
-    if (hardest) st.counters["car_lifts"] = run->lifts();
+    if (hardest) st.counters["car_lifts"] = lifts;
     split.report(st, "");
-    run.reset();
-    st.ResumeTiming();
   }
 }
 
