@@ -42,6 +42,35 @@ btVector3 pointVelocity(const BodyRec& b, const btVector3& p) {
   return b.rb->getVelocityInLocalPoint(p - b.rb->getCenterOfMassPosition());
 }
 
+void markBoundsStale(State& s, BodyRec& b) {
+  if (b.boundsStale) return;
+  b.boundsStale = true;
+  s.staleBounds.push_back(b.id);
+}
+
+namespace {
+template <class Keep>
+void refreshStale(State& s, Keep&& keep) {
+  for (BodyId id : s.staleBounds) {
+    BodyRec* b = s.body(id);
+    if (!b || !b->boundsStale) continue;
+    b->boundsStale = false;
+    if (keep(*b)) continue;
+    if (b->inWorld) s.world->updateSingleAabb(b->rb.get());
+    syncTriggers(s, *b);
+  }
+  s.staleBounds.clear();
+}
+}  // namespace
+
+void flushStaleBounds(State& s) {
+  if (!s.staleBounds.empty()) refreshStale(s, [](const BodyRec&) { return false; });
+}
+
+void settleStaleBounds(State& s) {
+  if (!s.staleBounds.empty()) refreshStale(s, [](const BodyRec& b) { return b.inWorld && b.rb->isActive(); });
+}
+
 void wakeBody(BodyRec& b) {
   if (b.desc.isKinematic)
     b.rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -223,8 +252,7 @@ void BulletPhysics::setBodyPose(BodyId id, Vec3 pos, Quat rot) {
   // A kinematic body keeps its last pose as the interpolation start, so
   // Bullet gives it the velocity of the move; a dynamic body just jumps.
   b->rb->setCenterOfMassTransform(W);
-  if (b->inWorld) s.world->updateSingleAabb(b->rb.get());
-  syncTriggers(s, *b);
+  markBoundsStale(s, *b);
   wakeBody(*b);
 }
 

@@ -200,7 +200,7 @@ void BulletPhysics::setColliderPose(ColliderId id, Vec3 pos, Quat rot) {
     btCompoundShape& cs = *b->compound;
     for (int i = 0; i < cs.getNumChildShapes(); ++i)
       if (cs.getChildShape(i) == c->shape.get()) cs.updateChildTransform(i, b->massFrame.inverse() * c->local, true);
-    if (b->inWorld) s.world->updateSingleAabb(b->rb.get());
+    markBoundsStale(s, *b);
     b->massStale = true;
     wakeBody(*b);
     return;
@@ -213,6 +213,7 @@ void BulletPhysics::setColliderPose(ColliderId id, Vec3 pos, Quat rot) {
     worldAabb(makeWorldShape(c->desc, c->object->getWorldTransform()), lo, hi);
     btVector3 pad(s.contactOffset * 2, s.contactOffset * 2, s.contactOffset * 2);
     WakeCallback wake;
+    flushStaleBounds(s);
     s.broadphase->aabbTest(lo - pad, hi + pad, wake);
   };
   wakeAround();

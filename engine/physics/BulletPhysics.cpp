@@ -87,6 +87,7 @@ void BulletPhysics::stepNow(float dt) {
   integrateBodies(s, dt);
   updateSoftLimits(s, dt);
   snapshotVelocities(s);
+  settleStaleBounds(s);
   s.world->stepSimulation(dt, 0, dt);
   sweepFastBodies(s);
   // Bounds as the bodies are now, for the trigger tests and the queries.

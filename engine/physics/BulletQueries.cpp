@@ -145,7 +145,8 @@ bool makeQuery(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, bool tri
 
 namespace phys {
 
-void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out) {
+void castRay(State& s, const RayQuery& q, std::vector<RayHit>& out) {
+  flushStaleBounds(s);
   // The broadphase needs a segment of some length; the exact test keeps q.length.
   btVector3 to = q.origin + q.dir * std::max(q.length, 1e-3f);
   // frame: the body's frame for a collider on a body, null for a static one

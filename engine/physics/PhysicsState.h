@@ -46,10 +46,12 @@ constexpr float kLongRay = 1.0e6f;
 
 struct State;
 
-// Records by id, in id order: a sorted vector of (id, record). Ids only
-// grow, so a new record goes at the back; a lookup is a binary search over
-// contiguous memory and a loop walks it in id order. Records stay where they
-// are on the heap when others come and go.
+// Records by id, in id order: a sorted vector of (id, record), so a loop
+// walks them in id order. Ids only grow, so a new record goes at the back.
+// Lookups go through a small open-addressing index (linear probing, erased
+// slots closed up by shifting back): the engine's calls look a record up
+// hundreds of times a step. Records stay where they are on the heap when
+// others come and go.
 template <class Rec>
 class IdMap {
  public:
@@ -63,30 +65,76 @@ class IdMap {
   const_iterator end() const { return v_.end(); }
   size_t size() const { return v_.size(); }
   bool empty() const { return v_.empty(); }
-  void clear() { v_.clear(); }
+  void clear() {
+    v_.clear();
+    index_.clear();
+  }
 
   Rec* get(uint32_t id) const {
-    auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
-    return it != v_.end() && it->first == id ? it->second.get() : nullptr;
+    if (index_.empty() || id == 0) return nullptr;
+    for (size_t i = home(id);; i = (i + 1) & mask()) {
+      const Entry& e = index_[i];
+      if (e.id == id) return e.rec;
+      if (e.id == 0) return nullptr;
+    }
   }
+  // Id 0 is no record's id (the engine's ids start at 1).
   void emplace(uint32_t id, std::unique_ptr<Rec> rec) {
+    if (id == 0 || get(id)) return;  // taken: keep the first, as a map would
+    Rec* raw = rec.get();
     if (v_.empty() || v_.back().first < id) {
       v_.emplace_back(id, std::move(rec));
-      return;
+    } else {
+      auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
+      v_.emplace(it, id, std::move(rec));
     }
-    auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
-    if (it != v_.end() && it->first == id) return;  // taken: keep the first, as a map would
-    v_.emplace(it, id, std::move(rec));
+    if (2 * v_.size() > index_.size()) grow();
+    else place(id, raw);
   }
   void erase(uint32_t id) {
     auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const value_type& e, uint32_t k) { return e.first < k; });
     if (it == v_.end() || it->first != id) return;
+    unindex(id);
     std::unique_ptr<Rec> gone = std::move(it->second);  // freed once the list is whole again
     v_.erase(it);
   }
 
  private:
+  struct Entry {
+    uint32_t id = 0;
+    Rec* rec = nullptr;
+  };
+  size_t mask() const { return index_.size() - 1; }
+  size_t home(uint32_t id) const { return (id * 0x9E3779B1u) & mask(); }
+  void place(uint32_t id, Rec* rec) {
+    size_t i = home(id);
+    while (index_[i].id != 0) i = (i + 1) & mask();
+    index_[i] = {id, rec};
+  }
+  void grow() {
+    size_t n = index_.empty() ? 16 : index_.size();
+    while (n < 2 * v_.size()) n *= 2;
+    index_.assign(n, Entry{});
+    for (auto& [id, rec] : v_) place(id, rec.get());
+  }
+  // Backward-shift deletion: every entry stays reachable from its home slot
+  // without markers for erased ones.
+  void unindex(uint32_t id) {
+    size_t i = home(id);
+    while (index_[i].id != id) i = (i + 1) & mask();
+    for (size_t j = (i + 1) & mask(); index_[j].id != 0; j = (j + 1) & mask()) {
+      const size_t h = home(index_[j].id);
+      // Entry j may fill the hole at i if its home is not in (i, j].
+      const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+      if (between) continue;
+      index_[i] = index_[j];
+      i = j;
+    }
+    index_[i] = Entry{};
+  }
+
   std::vector<value_type> v_;
+  std::vector<Entry> index_;  // capacity a power of two, at most half full
 };
 
 struct ColliderRec {
@@ -121,6 +169,9 @@ struct BodyRec {
   // sweep size are refreshed once, before the next step (a car's wheel
   // colliders move every step; each move used to redo them all).
   bool massStale = false;
+  // Game code moved it: its broadphase bounds and trigger poses are brought
+  // up to date before the next query or step (see flushStaleBounds).
+  bool boundsStale = false;
   std::vector<ColliderId> colliders;                      // attached, in id order
   std::vector<uint32_t> joints;                           // joints that use this body
   std::vector<uint32_t> wheels;
@@ -249,6 +300,8 @@ struct State {
   // them without touching every collider record).
   std::vector<ColliderRec*> liveTriggers;
   std::vector<ColliderRec*> liveStatics;
+  // Bodies whose boundsStale is set, in the order they were moved.
+  std::vector<BodyId> staleBounds;
   // Buffers of the ray queries (which are const: nothing else changes):
   // the stack of their walk through the broadphase trees, and hits.
   mutable std::vector<const btDbvtNode*> rayStack;
@@ -303,6 +356,15 @@ void wakeBody(BodyRec& b);
 // colliders changed, refreshes its broadphase entry and wakes it.
 // filterChanged: a collider's layer changed, so cached pairs must go.
 void bodyShapeChanged(State& s, BodyRec& b, bool filterChanged = false);
+// Game code moved the body: its bounds wait for the next query or step, so a
+// body moved many times (or moved and then stepped) works them out once.
+void markBoundsStale(State& s, BodyRec& b);
+// Before a query: broadphase bounds and trigger poses of moved bodies.
+void flushStaleBounds(State& s);
+// Before a step: the same for moved bodies the step will not touch. An awake
+// body in the world has its bounds redone by Bullet's step and its triggers
+// moved after it, so it needs nothing here.
+void settleStaleBounds(State& s);
 // Refreshes what massStale put off: for one body (before its inertia is
 // read), for every body (before a step).
 void freshenMass(State& s, BodyRec& b);
@@ -354,7 +416,8 @@ struct RayQuery {
   BodyId excludeBody = 0;  // colliders of this body are skipped
 };
 // Every collider hit along the ray, unsorted.
-void castRay(const State& s, const RayQuery& q, std::vector<RayHit>& out);
+// Brings moved bodies' bounds up to date first.
+void castRay(State& s, const RayQuery& q, std::vector<RayHit>& out);
 
 // --- Events (ContactEvents.cpp) --------------------------------------------
 void collectContacts(State& s);

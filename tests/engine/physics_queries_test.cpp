@@ -159,6 +159,47 @@ TEST(PhysicsRays, BodyCollidersAreHitWhereTheBodyHoldsThem) {
   }
 }
 
+TEST(PhysicsRays, MovedBodiesAreFoundWhereTheyAreNow) {
+  // A body moved by hand is met by rays at once, its solid and its trigger,
+  // and still where it went after a step, also when it was put to sleep
+  // before that step.
+  auto p = newWorld();
+  p->setGravity({0, 0, 0});
+  BodyId b = p->createBody(bodyAt({0, 0, 0}));
+  ColliderId solid = p->createCollider(boxDesc(b, {1, 1, 1}));
+  ColliderDesc t = boxDesc(b, {1, 1, 1}, {0, 0, 3});
+  t.isTrigger = true;
+  ColliderId trigger = p->createCollider(t);
+  run(*p, 2);
+  auto topAt = [&](Vec3 at, bool triggers) -> ColliderId {
+    auto hit = p->raycast(at + Vec3{0, 10, 0}, {0, -1, 0}, 20, ~0u, triggers);
+    return hit ? hit->collider : 0;
+  };
+  struct Case {
+    const char* name;
+    bool sleepThenStep;
+  };
+  const Case cases[] = {{"moved", false}, {"moved, slept, stepped", true}};
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float from = x;
+    x += 40;
+    // Several moves before anything looks: only the last one counts.
+    p->setBodyPose(b, {x - 20, 0, 0}, {});
+    p->setBodyPose(b, {x, 0, 0}, {});
+    if (c.sleepThenStep) {
+      p->sleep(b);
+      run(*p, 1);
+    }
+    EXPECT_EQ(topAt({x, 0, 0}, false), solid);
+    EXPECT_EQ(topAt({x, 0, 3}, true), trigger);
+    EXPECT_EQ(topAt({from, 0, 0}, true), 0u);
+    EXPECT_EQ(topAt({from, 0, 3}, true), 0u);
+    EXPECT_EQ(topAt({x - 20, 0, 3}, true), 0u);
+  }
+}
+
 TEST(PhysicsRays, TiesGoToTheLowerColliderId) {
   // Three like boxes of one body with their tops at 1, and two like static
   // ones below them with their tops at 0.5. The body's boxes are re-seated
