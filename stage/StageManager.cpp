@@ -195,8 +195,11 @@ void StageManager::updateLevelRatio() {
   LevelRatio = clamp01(levelPartRatio() * 0.5f + upgradeRatio(0) * 0.5f);
   levelEnd = computeLevelEnd();
   if (GameObject* e = endLine.get()) {
-    Vec3 p = e->transform().position();
-    e->transform().setPosition({0, p.y, levelEnd});
+    // Written only when it moves: every write re-marks the whole finish
+    // (stripe, checks, poles, banner) for a pose refresh.
+    const Vec3 p = e->transform().position();
+    const Vec3 want{0, p.y, levelEnd};
+    if (!(p == want)) e->transform().setPosition(want);
   }
 }
 
