@@ -174,6 +174,35 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
       plan.blockerX = t.x;
     }
   }
+  // The stretch of time in which car and thing are level along the road
+  // (the car holding its speed, the thing its velocity) does not depend on
+  // the lane: worked out once per thing. Nothing that hurts is trusted to
+  // keep ahead: the car is the one accelerating.
+  struct Window {
+    const SeenThing* t;
+    float t0, t1, reachX;
+  };
+  static thread_local std::vector<Window> windows;
+  windows.clear();
+  for (const SeenThing& t : things) {
+    const float reachZ = t.halfLength + kCarHalfLength;
+    const float dz = t.z;
+    float rv = t.vz - speed;  // < 0: the car closes in
+    if (t.cost > 0 && dz > 0) rv = std::min(rv, -1.0f);
+    float t0, t1;
+    if (std::fabs(rv) < 0.05f) {
+      if (std::fabs(dz) >= reachZ) continue;
+      t0 = 0;
+      t1 = kHorizon;
+    } else {
+      float a = (-reachZ - dz) / rv, b = (reachZ - dz) / rv;
+      t0 = std::max(std::min(a, b), 0.0f);
+      t1 = std::min(std::max(a, b), kHorizon);
+      if (t0 > t1) continue;
+    }
+    const float reachX = t.halfWidth + kCarHalfWidth + (t.cost > 0 ? kMargin + t.room : 0.0f);
+    windows.push_back({&t, t0, t1, reachX});
+  }
   float bestCost = 1e30f;
   float bestSoonestHit = 1e30f;  // of the chosen lane: when it still meets something harmful
   bool bestHitCrosses = false;   // ...and whether that thing is crossing the road
@@ -183,31 +212,31 @@ LanePlan planLane(const std::vector<SeenThing>& things, float carX, float speed,
     float soonestHit = 1e30f;
     bool hitCrosses = false;
     const float moveTime = std::fabs(x - carX) / lateralSpeed;
-    for (const SeenThing& t : things) {
-      // The stretch of time in which car and thing are level along the road
-      // (the car holding its speed, the thing its velocity). Nothing that
-      // hurts is trusted to keep ahead: the car is the one accelerating.
-      const float reachZ = t.halfLength + kCarHalfLength;
-      const float dz = t.z;
-      float rv = t.vz - speed;  // < 0: the car closes in
-      if (t.cost > 0 && dz > 0) rv = std::min(rv, -1.0f);
-      float t0, t1;
-      if (std::fabs(rv) < 0.05f) {
-        if (std::fabs(dz) >= reachZ) continue;
-        t0 = 0;
-        t1 = kHorizon;
-      } else {
-        float a = (-reachZ - dz) / rv, b = (reachZ - dz) / rv;
-        t0 = std::max(std::min(a, b), 0.0f);
-        t1 = std::min(std::max(a, b), kHorizon);
-        if (t0 > t1) continue;
+    const float slide = std::max(moveTime, 1e-3f);
+    for (const Window& w : windows) {
+      const SeenThing& t = *w.t;
+      const float t0 = w.t0, t1 = w.t1, reachX = w.reachX;
+      // The sideways distance is linear in time but for one bend, where the
+      // car's slide ends: if it keeps one sign and stays clear of reachX at
+      // both ends and at the bend, no sample below can come within reachX.
+      // The slack is far above the rounding of the samples.
+      {
+        auto apart = [&](float tt) { return carX + (x - carX) * std::min(1.0f, tt / slide) - (t.x + t.vx * tt); };
+        const float slack = 0.01f + 1e-4f * (std::fabs(carX) + std::fabs(x) + std::fabs(t.x) + std::fabs(t.vx));
+        float lo = apart(t0), hi = lo;
+        const float e = apart(t1);
+        lo = std::min(lo, e), hi = std::max(hi, e);
+        if (slide > t0 && slide < t1) {
+          const float m = apart(slide);
+          lo = std::min(lo, m), hi = std::max(hi, m);
+        }
+        if (lo > reachX + slack || hi < -reachX - slack) continue;
       }
       // How near the two come sideways in that stretch, and for how long
       // they overlap, the car sliding from where it is toward x.
-      const float reachX = t.halfWidth + kCarHalfWidth + (t.cost > 0 ? kMargin + t.room : 0.0f);
       float nearest = 1e30f, first = -1, overlap = 0;
       for (float tt = t0;; tt = std::min(tt + kSampleStep, t1)) {
-        float carAt = carX + (x - carX) * std::min(1.0f, tt / std::max(moveTime, 1e-3f));
+        float carAt = carX + (x - carX) * std::min(1.0f, tt / slide);
         float gap = std::fabs(carAt - (t.x + t.vx * tt));
         nearest = std::min(nearest, gap);
         if (gap < reachX) {
