@@ -18,6 +18,7 @@ void Component::setEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
   if (!created_ || destroyed_ || !go_->activeInHierarchy()) return;
+  world().relist(this);
   world().deliverEnable(this, on);
 }
 

@@ -36,6 +36,8 @@ enum Hook : uint32_t {
   kHookTrigger = 1u << 4,
   kHookApp = 1u << 5,
 };
+// The hooks a frame runs through the World's tick lists.
+constexpr uint32_t kTickHooks = kHookTick | kHookPhysicsTick | kHookLateTick;
 
 class Component : public Object {
  public:
@@ -96,6 +98,7 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+  friend class TickList;
   GameObject* go_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -103,6 +106,7 @@ class Component : public Object {
   bool destroyed_ = false;
   bool startDue_ = false;  // waits in the World's start queue
   bool enableDelivered_ = false;  // onEnable ran since the last onDisable
+  uint8_t listed_ = 0;  // tick hooks whose World lists hold it (see World::relist)
   int routines_ = 0;  // tasks started by this component, for cheap cancels
   uint64_t createdSeq_ = 0;  // creation order: the order starts run in
 };

@@ -32,6 +32,8 @@ void GameObject::refreshActive(bool parentActive) {
     const bool now = parentOn && g->activeSelf_;
     if (now == g->activeInHierarchy_) return;
     g->activeInHierarchy_ = now;
+    // The tick lists follow at once, before any hook runs.
+    g->world_->relistComponents(g);
     changed.push_back(g);
     for (Transform* t : g->transform_.children_) self(self, t->gameObject(), now);
   };

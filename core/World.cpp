@@ -151,7 +151,10 @@ void World::destroy(GameObject* obj, float delay) {
     o->destroyed_ = true;
     dyingObjects_.push_back(o);
     ++o->componentsVersion_;
-    for (auto& c : o->components_) c->destroyed_ = true;
+    for (auto& c : o->components_) {
+      c->destroyed_ = true;
+      if (c->listed_) relist(c.get());
+    }
     for (Transform* k : o->transform_.children_) self(self, k->gameObject());
   };
   flag(flag, obj);
@@ -163,6 +166,7 @@ void World::destroy(GameObject* obj, float delay) {
 void World::destroy(Component* c) {
   if (!c || c->destroyed_) return;
   c->destroyed_ = true;
+  if (c->listed_) relist(c);
   pendingDestroy_.push_back(c->rawRef());
   // Its object stays: only that object's lists need compacting.
   if (c->go_) {
@@ -177,12 +181,9 @@ void World::destroy(Component* c) {
 void World::onComponentCreated(Component* c) {
   if (c->created_ || c->destroyed_) return;
   c->created_ = true;
-  const uint32_t m = c->hooks_;
-  if (m & kHookTick) tickList_.push_back(c);
-  if (m & kHookPhysicsTick) physicsList_.push_back(c);
-  if (m & kHookLateTick) lateList_.push_back(c);
-  if (m & kHookApp) appList_.push_back(c);
   c->createdSeq_ = ++nextCreatedSeq_;
+  if (c->hooks_ & kHookApp) appList_.push_back(c);
+  relist(c);
   startMayBeDue(c);
   c->onCreate();
   if (c->enabled_ && !c->destroyed_ && c->go_->activeInHierarchy_) deliverEnable(c, true);
@@ -262,12 +263,24 @@ void World::drainStarts() {
   startLater_.clear();
 }
 
-void World::runTicks(std::vector<Component*>& list, void (Component::*hook)()) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    Component* c = list[i];
-    if (!c->started_ || c->destroyed_ || !c->enabled_ || !c->go_->activeInHierarchy_) continue;
-    (c->*hook)();
-  }
+void World::relist(Component* c) {
+  // Can tick: created, enabled, on an object active in the hierarchy and not
+  // being destroyed. Each of those changes only where this is called after it
+  // (onComponentCreated, setEnabled, refreshActive, destroy, destroyNow), so
+  // the lists never hold a component that could not tick, nor miss one.
+  const bool can = c->created_ && !c->destroyed_ && c->enabled_ && c->go_->activeInHierarchy_;
+  const uint32_t want = can ? (c->hooks_ & kTickHooks) : 0;
+  const uint32_t change = want ^ c->listed_;
+  if (!change) return;
+  c->listed_ = static_cast<uint8_t>(want);
+  if (change & kHookTick) (want & kHookTick) ? tickList_.add(c) : tickList_.remove(c);
+  if (change & kHookPhysicsTick) (want & kHookPhysicsTick) ? physicsList_.add(c) : physicsList_.remove(c);
+  if (change & kHookLateTick) (want & kHookLateTick) ? lateList_.add(c) : lateList_.remove(c);
+}
+
+void World::relistComponents(GameObject* o) {
+  for (auto& c : o->components_)
+    if (c->created_ && (c->hooks_ & kTickHooks)) relist(c.get());
 }
 
 void World::appPause(bool paused) {
@@ -302,7 +315,7 @@ void World::physicsSteps() {
     }
     time_.inPhysicsStep_ = true;
     drainStarts();
-    runTicks(physicsList_, &Component::physicsTick);
+    physicsList_.run<&Component::physicsTick>();
     if (bridge_) bridge_->step(static_cast<float>(fixed));
     time_.inPhysicsStep_ = false;
     time_.accumulator_ -= fixed;
@@ -324,9 +337,9 @@ void World::frame(float unscaledDt) {
   physicsSteps();
   mainQueue_.drain();
   drainStarts();
-  runTicks(tickList_, &Component::tick);
+  tickList_.run<&Component::tick>();
   scheduler_->resumeAll();
-  runTicks(lateList_, &Component::lateTick);
+  lateList_.run<&Component::lateTick>();
   runDelayedDestroys();
   destroyPending();
   scheduler_->compact();
@@ -371,6 +384,7 @@ void World::destroyNow(GameObject* o) {
   for (GameObject* g : tree) {
     const bool wasActive = g->activeInHierarchy_;
     g->activeInHierarchy_ = false;
+    if (wasActive) relistComponents(g);
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component* c = g->components_[i].get();
       if (!c->created_) continue;
@@ -457,8 +471,8 @@ void World::removeDestroyedObjects() {
 
 void World::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->destroyed_; };
-  for (auto* list : {&tickList_, &physicsList_, &lateList_, &appList_})
-    list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+  // The tick lists dropped their destroyed components at the destroy call.
+  appList_.erase(std::remove_if(appList_.begin(), appList_.end(), dead), appList_.end());
   // A listener sits on its own object's list, or on a host that took a
   // listener from elsewhere; an object going away takes its list with it.
   auto compact = [&](GameObject* o) {

@@ -23,6 +23,7 @@
 #include "core/Input.h"
 #include "core/MainQueue.h"
 #include "core/Routine.h"
+#include "core/TickList.h"
 #include "core/Time.h"
 
 namespace bv {
@@ -159,7 +160,11 @@ class World {
   void deactivateTree(GameObject* o);
   void drainStarts();
   void startMayBeDue(Component* c);
-  void runTicks(std::vector<Component*>& list, void (Component::*hook)());
+  // Puts c on, or takes it off, the tick lists of its hooks, as it now can or
+  // cannot tick. Called after every change of what that depends on.
+  void relist(Component* c);
+  // relist for every created component of o (its active state changed).
+  void relistComponents(GameObject* o);
   void physicsSteps();
   void runDelayedDestroys();
   void destroyPending();
@@ -195,7 +200,10 @@ class World {
   std::vector<StartDue> startDue_;
   std::vector<StartDue> startLater_;  // became due behind a running pass
   uint64_t nextCreatedSeq_ = 0;
-  std::vector<Component*> tickList_, physicsList_, lateList_, appList_;
+  // Components that can tick, one list per tick hook (see relist).
+  TickList tickList_, physicsList_, lateList_;
+  // Every created component with application hooks.
+  std::vector<Component*> appList_;
   struct Delayed {
     RawRef obj;
     double due;  // scaled time
