@@ -390,6 +390,9 @@ void World::destroyNow(GameObject* o) {
       if (!c->created_) continue;
       if (wasActive && c->enabled_) deliverEnable(c, false);
       c->onDestroy();
+      // One added after its object's destroy call was not flagged then; the
+      // list compaction below must still drop it before it is freed.
+      c->destroyed_ = true;
     }
   }
   o->transform_.detachFromParent();

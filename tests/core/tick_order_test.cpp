@@ -570,3 +570,24 @@ TEST(TickOrder, ComponentAddedToADestroyedObjectLeavesTheListsWithIt) {
   EXPECT_EQ(f.lates, (Log{"A.late", "B.late"}));  // X was not started
   for (int i = 0; i < 3; ++i) EXPECT_EQ(runFrame(w).ticks, (Log{"A", "B"}));
 }
+
+// The same for the application hooks: pausing after the object is freed
+// reaches only the living (a stale entry would be a call into freed memory,
+// which the address sanitizer build shows).
+TEST(TickOrder, AppHooksSkipAComponentAddedToADestroyedObject) {
+  struct Pauser : Comp<Pauser> {
+    int* pauses = nullptr;
+    void onAppPause(bool) override { ++*pauses; }
+  };
+  World w;
+  int kept = 0, late = 0;
+  auto* doomed = w.createObject("doomed");
+  w.createObject("kept")->addComponent<Pauser>()->pauses = &kept;
+  runFrame(w);
+  w.destroy(doomed);
+  doomed->addComponent<Pauser>()->pauses = &late;
+  runFrame(w);
+  w.appPause(true);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(late, 0);
+}
