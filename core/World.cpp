@@ -147,6 +147,13 @@ void World::destroy(GameObject* obj, float delay) {
     return;
   }
   // Flag the whole subtree at once: no ticks, contacts or routines from now on.
+  flagDestroyed(obj);
+  pendingDestroy_.push_back(obj->rawRef());
+  anyDestroyed_ = true;
+  anyObjectDestroyed_ = true;
+}
+
+void World::flagDestroyed(GameObject* obj) {
   auto flag = [&](auto& self, GameObject* o) -> void {
     o->destroyed_ = true;
     dyingObjects_.push_back(o);
@@ -158,9 +165,6 @@ void World::destroy(GameObject* obj, float delay) {
     for (Transform* k : o->transform_.children_) self(self, k->gameObject());
   };
   flag(flag, obj);
-  pendingDestroy_.push_back(obj->rawRef());
-  anyDestroyed_ = true;
-  anyObjectDestroyed_ = true;
 }
 
 void World::destroy(Component* c) {
@@ -373,6 +377,12 @@ void World::destroyNow(GameObject* o) {
   // before the destruction hooks.
   std::vector<GameObject*> tree;
   auto collect = [&](auto& self, GameObject* g) -> void {
+    // Put under the object after its destroy call: it goes too (left
+    // unflagged, it would outlive its freed parent).
+    if (!g->destroyed_) {
+      flagDestroyed(g);
+      anyObjectDestroyed_ = true;
+    }
     tree.push_back(g);
     for (Transform* k : g->transform_.children_) self(self, k->gameObject());
   };

@@ -163,6 +163,8 @@ class World {
   // Puts c on, or takes it off, the tick lists of its hooks, as it now can or
   // cannot tick. Called after every change of what that depends on.
   void relist(Component* c);
+  // Flags obj and everything below it destroyed, for freeing at the frame's end.
+  void flagDestroyed(GameObject* obj);
   // relist for every created component of o (its active state changed).
   void relistComponents(GameObject* o);
   void physicsSteps();

@@ -181,6 +181,26 @@ TEST_F(LogFixture, DelayedDestroyCountsScaledTimeEarliestWins) {
   w.frame(1 / 60.f);
 }
 
+TEST_F(LogFixture, ObjectPutUnderADoomedParentGoesWithIt) {
+  // Moved under the object after its destroy call, in the same frame: it is
+  // destroyed and freed with it, once, and never outlives its parent.
+  World w;
+  auto* doomed = w.createObject("doomed");
+  auto* mover = w.createObject("mover");
+  mover->addComponent<Recorder>()->tag = "mover";
+  w.createObject("kept");
+  Ref<GameObject> moverRef = mover;
+  w.frame(1 / 60.f);
+  w.destroy(doomed);
+  mover->transform().setParent(&doomed->transform(), false);
+  w.frame(1 / 60.f);
+  EXPECT_FALSE(moverRef);
+  EXPECT_EQ(count("mover.destroy"), 1);
+  EXPECT_EQ(w.objectCount(), 1u);
+  w.frame(1 / 60.f);
+  EXPECT_EQ(count("mover.destroy"), 1);
+}
+
 TEST_F(LogFixture, DestroyTwiceInOneFrameIsHarmless) {
   World w;
   auto* o = w.createObject("o");
