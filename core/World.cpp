@@ -1,6 +1,7 @@
 #include "core/World.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "core/Scheduler.h"
@@ -144,6 +145,7 @@ void World::destroy(GameObject* obj, float delay) {
   if (!obj || obj->destroyed_) return;
   if (delay > 0.0f) {
     delayed_.push_back({obj->rawRef(), time_.time() + delay});
+    earliestDelayed_ = std::min(earliestDelayed_, delayed_.back().due);
     return;
   }
   // Flag the whole subtree at once: no ticks, contacts or routines from now on.
@@ -358,16 +360,24 @@ void World::frame(float unscaledDt) {
 }
 
 void World::runDelayedDestroys() {
-  if (delayed_.empty()) return;
   const double now = time_.time() + 1e-6;
-  std::vector<RawRef> due;
+  // Nothing is due before the earliest time on the list. (Entries of objects
+  // freed meanwhile wait for the next pass; each one's time comes.)
+  if (delayed_.empty() || earliestDelayed_ > now) return;
+  std::vector<RawRef>& due = dueScratch_;
+  due.clear();
+  double earliest = std::numeric_limits<double>::infinity();
   delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
                                 [&](const Delayed& d) {
-                                  if (d.due > now && ObjectTable::get(d.obj)) return false;
+                                  if (d.due > now && ObjectTable::get(d.obj)) {
+                                    earliest = std::min(earliest, d.due);
+                                    return false;
+                                  }
                                   due.push_back(d.obj);
                                   return true;
                                 }),
                  delayed_.end());
+  earliestDelayed_ = earliest;
   for (RawRef r : due)
     if (auto* o = static_cast<GameObject*>(ObjectTable::get(r))) destroy(o);
 }

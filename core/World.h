@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,6 +212,10 @@ class World {
     double due;  // scaled time
   };
   std::vector<Delayed> delayed_;
+  // No entry of delayed_ is due before this (a lower bound: it may be earlier
+  // than the earliest entry still there).
+  double earliestDelayed_ = std::numeric_limits<double>::infinity();
+  std::vector<RawRef> dueScratch_;  // the pass's due objects, room kept
   std::vector<RawRef> pendingDestroy_;
   std::vector<RawRef> poseQueue_;
   // Objects that lost a component destroyed alone this frame.

@@ -201,6 +201,44 @@ TEST_F(LogFixture, ObjectPutUnderADoomedParentGoesWithIt) {
   EXPECT_EQ(count("mover.destroy"), 1);
 }
 
+TEST_F(LogFixture, DelayedDestroysEachGoAtTheirOwnTime) {
+  // Several waiting at once, added out of order, the earliest one destroyed
+  // by hand first and one added while others wait: each goes in the frame
+  // its time is reached, not before or after.
+  World w;
+  struct Case {
+    float delay;  // seconds from frame 0
+    int frame;    // first frame (1-based, 60 a second) after which it is gone
+  };
+  const Case cases[] = {{1.0f, 60}, {0.25f, 15}, {2.0f, 120}, {0.5f, 30}};
+  std::vector<Ref<GameObject>> refs;
+  for (const Case& c : cases) {
+    auto* o = w.createObject("o");
+    refs.emplace_back(o);
+    w.destroy(o, c.delay);
+  }
+  auto* early = w.createObject("early");
+  Ref<GameObject> earlyRef = early;
+  w.destroy(early, 0.1f);
+  w.destroy(early);  // gone at once: its entry must not hold up the others
+  Ref<GameObject> late;
+  for (int f = 1; f <= 130; ++f) {
+    w.frame(1 / 60.f);
+    if (f == 40) {
+      auto* o = w.createObject("late");
+      late = o;
+      w.destroy(o, 0.2f);  // due at frame 52
+    }
+    for (size_t i = 0; i < refs.size(); ++i)
+      EXPECT_EQ(bool(refs[i]), f < cases[i].frame) << "case " << i << " frame " << f;
+    if (f >= 40) {
+      EXPECT_EQ(bool(late), f < 52) << "frame " << f;
+    }
+    EXPECT_FALSE(earlyRef);
+  }
+  EXPECT_EQ(w.delayedDestroyCount(), 0u);
+}
+
 TEST_F(LogFixture, DestroyTwiceInOneFrameIsHarmless) {
   World w;
   auto* o = w.createObject("o");
