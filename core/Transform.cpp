@@ -1,6 +1,7 @@
 #include "core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/GameObject.h"
 #include "core/World.h"
@@ -89,14 +90,21 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
 }
 
 void Transform::setWorldPoseFromPhysics(Vec3 p, Quat q) {
+  Vec3 lp;
+  Quat lr;
   if (parent_) {
     Quat pr = parent_->rotation();
-    lpos_ = safeDiv(pr.inverse() * (p - parent_->position()), parent_->lossyScale());
-    lrot_ = (pr.inverse() * q).normalized();
+    lp = safeDiv(pr.inverse() * (p - parent_->position()), parent_->lossyScale());
+    lr = (pr.inverse() * q).normalized();
   } else {
-    lpos_ = p;
-    lrot_ = q.normalized();
+    lp = p;
+    lr = q.normalized();
   }
+  // An awake body that did not move gives back the same local values, bit
+  // for bit: every cache in the subtree still holds what it would recompute.
+  if (std::memcmp(&lp, &lpos_, sizeof lp) == 0 && std::memcmp(&lr, &lrot_, sizeof lr) == 0) return;
+  lpos_ = lp;
+  lrot_ = lr;
   // Children are told (mode 0); this object's own body is not.
   markDirty(0, false);
 }

@@ -87,7 +87,8 @@ class Transform {
   Transform* find(const std::string& name) const;
 
   // Used by the physics bridge: takes a body's pose without telling the
-  // bridge again; the subtree's caches still follow.
+  // bridge again; the subtree's caches still follow. A pose that gives the
+  // local values it already has, bit for bit, leaves everything as it is.
   void setWorldPoseFromPhysics(Vec3 p, Quat q);
 
  private:

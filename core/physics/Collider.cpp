@@ -1,5 +1,7 @@
 #include "core/physics/Collider.h"
 
+#include <cstring>
+
 #include "core/GameObject.h"
 #include "core/World.h"
 #include "core/physics/PhysicsBridge.h"
@@ -86,12 +88,39 @@ void Collider::create() {
   d.userData = PhysicsBridge::cookie(rawRef());
   id_ = e->createCollider(d);
   body_ = rb ? rb->rawRef() : RawRef{};
+  stampSeat(rb);
 }
 
 void Collider::release() {
   if (IPhysics* e = engine(); e && id_) e->destroyCollider(id_);
   id_ = 0;
   body_ = {};
+  seatEpoch_ = 0;
+}
+
+void Collider::stampSeat(Rigidbody* rb) {
+  PhysicsBridge* b = physicsOf(world());
+  seatEpoch_ = b ? b->bodyEpoch() : 0;
+  if (rb && transform().parent() == &rb->transform()) seatScale_ = rb->transform().lossyScale();
+}
+
+bool Collider::seatHolds(int mode) const {
+  // findBody can only answer differently if its body stopped being live or
+  // a Rigidbody somewhere became live (the epoch), or the path up to the
+  // body changed (the tests below look at it).
+  PhysicsBridge* b = physicsOf(world());
+  if (!b || seatEpoch_ == 0 || seatEpoch_ != b->bodyEpoch()) return false;
+  Rigidbody* rb = attachedRigidbody();
+  if (!rb || rb->bodyId() == 0 || !rb->isActiveAndEnabled()) return false;
+  const Transform& t = transform();
+  const Transform& bt = rb->transform();
+  // On the body's own object its pose in the body is zero, whatever moved.
+  if (&t == &bt) return true;
+  // On a child of it, the pose is its own local values scaled by the
+  // body's world scale: mode 1 says only an ancestor was written, not it.
+  if (mode != 1 || t.parent() != &bt) return false;
+  const Vec3 s = bt.lossyScale();
+  return std::memcmp(&s, &seatScale_, sizeof s) == 0;
 }
 
 void Collider::onEnable() {
@@ -114,6 +143,7 @@ void Collider::reseat() {
   Quat q;
   poseFor(rb, p, q);
   RawRef now = rb ? rb->rawRef() : RawRef{};
+  stampSeat(rb);
   if (now == body_) {
     // Its body's own moves leave the pose in the body unchanged: nothing to tell.
     if (p == lastPos_ && q == lastRot_) return;
@@ -128,8 +158,10 @@ void Collider::reseat() {
 
 void Collider::onPoseChanged(int mode) {
   if (mode <= 0 || !id_) return;
-  // The hierarchy may have changed too: find the body again, then re-seat.
-  reseat();
+  // The hierarchy may have changed too: find the body again, then re-seat,
+  // unless nothing the seat depends on can have changed (re-seating would
+  // then find the same body and pose and tell the engine nothing).
+  if (!seatHolds(mode)) reseat();
   Vec3 s = transform().lossyScale();
   if (!(s == lastScale_)) {
     lastScale_ = s;

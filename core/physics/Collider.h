@@ -49,6 +49,11 @@ class Collider : public Component {
   void release();
   Rigidbody* findBody() const;
   void poseFor(Rigidbody* rb, Vec3& pos, Quat& rot) const;
+  // Notes what the seat just found depended on; seatHolds tells, after a
+  // pose change of the given mode, whether finding it again would give the
+  // same body and the same pose in it.
+  void stampSeat(Rigidbody* rb);
+  bool seatHolds(int mode) const;
 
   bool trigger_ = false;
   PhysicsMaterial material_;
@@ -58,6 +63,11 @@ class Collider : public Component {
   Vec3 lastScale_ = Vec3::one();
   Vec3 lastPos_;   // pose last handed to the engine (in the body, or world)
   Quat lastRot_;
+  // The bridge's body epoch when the seat was last found (0 = never), and
+  // the body's world scale then (read for a collider on a child of the
+  // body's object, whose pose in the body is scaled by it).
+  uint64_t seatEpoch_ = 0;
+  Vec3 seatScale_;
 };
 
 class SphereCollider : public Comp<SphereCollider, Collider> {

@@ -138,6 +138,13 @@ struct WheelState {
   ColliderId groundCollider = 0;
 };
 
+// A body the step left awake, with its pose (as bodyPose gives it).
+struct AwakeBody {
+  BodyId id = 0;
+  Vec3 position;
+  Quat rotation;
+};
+
 struct RayHit {
   float distance = 0;
   Vec3 point;
@@ -216,6 +223,10 @@ class IPhysics {
   virtual void sleep(BodyId b) = 0;
   virtual void wake(BodyId b) = 0;
   virtual bool isSleeping(BodyId b) const = 0;
+  // Every body in the world that is awake and not kinematic, in id order,
+  // with its pose: what a step moved. Into `out` (cleared first), which
+  // keeps its room from call to call.
+  virtual void awakeBodies(std::vector<AwakeBody>& out) const = 0;
 
   // Colliders.
   virtual ColliderId createCollider(const ColliderDesc& d) = 0;

@@ -19,11 +19,16 @@ Collider* PhysicsBridge::colliderFromCookie(uint64_t c) {
 }
 
 void PhysicsBridge::addBody(Rigidbody* rb) {
-  if (std::find(bodies_.begin(), bodies_.end(), rb->rawRef()) == bodies_.end()) bodies_.push_back(rb->rawRef());
+  const BodyId id = rb->bodyId();
+  auto at = std::lower_bound(bodies_.begin(), bodies_.end(), id, [](const BodyEntry& e, BodyId k) { return e.id < k; });
+  if (at != bodies_.end() && at->id == id) return;
+  bodies_.insert(at, {id, rb->rawRef()});
 }
 
 void PhysicsBridge::removeBody(Rigidbody* rb) {
-  bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb->rawRef()), bodies_.end());
+  const RawRef r = rb->rawRef();
+  bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [r](const BodyEntry& e) { return e.rb == r; }),
+                bodies_.end());
 }
 
 void PhysicsBridge::step(float dt) {
@@ -34,16 +39,22 @@ void PhysicsBridge::step(float dt) {
 }
 
 void PhysicsBridge::writeBack() {
-  size_t live = 0;
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    auto* rb = static_cast<Rigidbody*>(ObjectTable::get(bodies_[i]));
-    if (!rb) continue;
-    bodies_[live++] = bodies_[i];
+  // Both lists are in body id order (ids only grow), so the awake bodies are
+  // met in the order of the bridge's own list, and pulled in that order.
+  physics_.awakeBodies(awake_);
+  size_t k = 0;
+  for (const AwakeBody& a : awake_) {
+    while (k < bodies_.size() && bodies_[k].id < a.id) ++k;
+    if (k == bodies_.size()) break;
+    if (bodies_[k].id != a.id) continue;  // not one of ours
+    auto* rb = static_cast<Rigidbody*>(ObjectTable::get(bodies_[k].rb));
+    if (!rb) {
+      bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(k));
+      continue;
+    }
     if (rb->isDestroyed() || !rb->isActiveAndEnabled() || rb->isKinematic()) continue;
-    if (physics_.isSleeping(rb->bodyId())) continue;
-    rb->pullPose(physics_);
+    rb->takePose(a.position, a.rotation);
   }
-  bodies_.resize(live);
 }
 
 namespace {
@@ -74,11 +85,17 @@ void PhysicsBridge::dispatchEvents() {
   std::vector<TriggerEvent>& triggers = triggerCopy_;
   contacts = physics_.contacts();
   triggers = physics_.triggers();
+  // Each event's two colliders are looked up once. A handler of the first
+  // side may destroy either of them; that only flags it until the frame
+  // ends, so the pointers stay good and the flag is checked again.
+  auto gone = [](const Collider* a, const Collider* b) { return !a || !b || a->isDestroyed() || b->isDestroyed(); };
   for (const ContactEvent& ev : contacts) {
+    Collider* const a = colliderFromCookie(ev.userA);
+    Collider* const b = colliderFromCookie(ev.userB);
     for (int side = 0; side < 2; ++side) {
-      Collider* me = colliderFromCookie(side == 0 ? ev.userA : ev.userB);
-      Collider* other = colliderFromCookie(side == 0 ? ev.userB : ev.userA);
-      if (!me || !other) continue;
+      if (gone(a, b)) break;
+      Collider* me = side == 0 ? a : b;
+      Collider* other = side == 0 ? b : a;
       Contact c;
       c.thisCollider = me;
       c.otherCollider = other;
@@ -91,10 +108,12 @@ void PhysicsBridge::dispatchEvents() {
     }
   }
   for (const TriggerEvent& ev : triggers) {
+    Collider* const t = colliderFromCookie(ev.userTrigger);
+    Collider* const o = colliderFromCookie(ev.userOther);
     for (int side = 0; side < 2; ++side) {
-      Collider* me = colliderFromCookie(side == 0 ? ev.userTrigger : ev.userOther);
-      Collider* other = colliderFromCookie(side == 0 ? ev.userOther : ev.userTrigger);
-      if (!me || !other) continue;
+      if (gone(t, o)) break;
+      Collider* me = side == 0 ? t : o;
+      Collider* other = side == 0 ? o : t;
       forReceivers(me, kHookTrigger, [&](Component* comp) {
         if (ev.enter)
           comp->onTriggerEnter(*other);

@@ -4,9 +4,10 @@
 // Data flow per physics step: game-code pose writes queued by the Transforms
 // are handed to the proxies (bodies teleport, static colliders move,
 // attached colliders re-seat); the engine steps; every awake body's pose is
-// written back to its object; then the step's contact and trigger events go
-// to the components on each collider's object and on its body's object.
-// Events about colliders destroyed in the meantime are dropped.
+// written back to its object (the engine names the awake ones, so sleeping,
+// hidden and kinematic bodies cost nothing); then the step's contact and
+// trigger events go to the components on each collider's object and on its
+// body's object. Events about colliders destroyed in the meantime are dropped.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,12 @@ class PhysicsBridge {
   // Bookkeeping for the components.
   void addBody(Rigidbody* rb);
   void removeBody(Rigidbody* rb);
+  // Moves on whenever a Rigidbody gets or loses its body, or is enabled or
+  // disabled. Which body a collider belongs to changes only then, when its
+  // body is flagged destroyed, or when the path up to it changes (the
+  // collider checks those two itself), so it may keep its seat meanwhile.
+  uint64_t bodyEpoch() const { return bodyEpoch_; }
+  void bodiesChanged() { ++bodyEpoch_; }
   static uint64_t cookie(RawRef r) { return (uint64_t{r.slot} << 32) | r.gen; }
   static RawRef fromCookie(uint64_t c) { return {static_cast<uint32_t>(c >> 32), static_cast<uint32_t>(c)}; }
   static Collider* colliderFromCookie(uint64_t c);
@@ -63,7 +70,13 @@ class PhysicsBridge {
 
   World& world_;
   IPhysics& physics_;
-  std::vector<RawRef> bodies_;  // Rigidbody components with a live body
+  struct BodyEntry {
+    BodyId id;
+    RawRef rb;
+  };
+  std::vector<BodyEntry> bodies_;  // Rigidbody components with a live body, by body id
+  std::vector<AwakeBody> awake_;  // writeBack's room
+  uint64_t bodyEpoch_ = 1;
   std::vector<ContactEvent> contactCopy_;  // the step's events, as dispatched
   std::vector<TriggerEvent> triggerCopy_;
   mutable std::vector<RayHit> rayHits_;  // raycastCount's room

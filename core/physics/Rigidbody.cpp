@@ -44,13 +44,16 @@ void Rigidbody::createBody() {
   if (pendingAngVel_.sqrLength() > 0) e->setAngularVelocity(id_, pendingAngVel_);
   pendingVel_ = pendingAngVel_ = Vec3::zero();
   inWorld_ = true;
-  physicsOf(world())->addBody(this);
+  PhysicsBridge* bridge = physicsOf(world());
+  bridge->addBody(this);
+  bridge->bodiesChanged();
 }
 
 void Rigidbody::onCreate() { createBody(); }
 
 void Rigidbody::onEnable() {
   gameObject()->addPoseListener(this);
+  if (PhysicsBridge* b = physicsOf(world())) b->bodiesChanged();
   if (!id_) createBody();
   IPhysics* e = engine();
   if (e && id_ && !inWorld_) {
@@ -63,6 +66,7 @@ void Rigidbody::onEnable() {
 
 void Rigidbody::onDisable() {
   gameObject()->removePoseListener(this);
+  if (PhysicsBridge* b = physicsOf(world())) b->bodiesChanged();
   IPhysics* e = engine();
   if (e && id_ && inWorld_) {
     e->setBodyEnabled(id_, false);
@@ -76,6 +80,7 @@ void Rigidbody::onDestroy() {
   IPhysics* e = engine();
   if (e && id_) {
     physicsOf(world())->removeBody(this);
+    physicsOf(world())->bodiesChanged();
     // Colliders still attached must not keep a dangling body.
     for (Collider* c : gameObject()->getComponentsInChildren<Collider>(true))
       if (c->attachedRigidbody() == this && !c->isDestroyed()) c->reseat();
@@ -102,7 +107,11 @@ void Rigidbody::pullPose(IPhysics& e) {
   if (!id_ || !inWorld_) return;
   Vec3 p;
   Quat q;
-  if (e.bodyPose(id_, p, q)) transform().setWorldPoseFromPhysics(p, q);
+  if (e.bodyPose(id_, p, q)) takePose(p, q);
+}
+
+void Rigidbody::takePose(Vec3 p, Quat q) {
+  if (id_ && inWorld_) transform().setWorldPoseFromPhysics(p, q);
 }
 
 #define BV_FORWARD(field, value, call) \

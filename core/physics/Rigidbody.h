@@ -54,6 +54,8 @@ class Rigidbody : public Comp<Rigidbody> {
   // Pulls the object's pose from the body (after a step).
   void pullPose();
   void pullPose(IPhysics& e);  // the same, with the engine in hand
+  // The same with the body's pose already in hand (the bridge's write-back).
+  void takePose(Vec3 pos, Quat rot);
 
   void onCreate() override;
   void onEnable() override;

@@ -23,7 +23,8 @@ void setMassFrame(State& s, BodyRec& b, const btTransform& M) {
   btTransform B = bodyFrame(b);
   btVector3 oldCom = rb.getCenterOfMassPosition();
   b.massFrame = M;
-  btTransform inv = M.inverse();
+  b.massFrameInv = M.inverse();
+  const btTransform& inv = b.massFrameInv;
   btCompoundShape& cs = *b.compound;
   for (int i = 0; i < cs.getNumChildShapes(); ++i) {
     auto* c = static_cast<ColliderRec*>(cs.getChildShape(i)->getUserPointer());

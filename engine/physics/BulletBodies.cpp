@@ -34,7 +34,7 @@ void applyConstraints(BodyRec& b) {
 
 namespace phys {
 
-btTransform bodyFrame(const BodyRec& b) { return b.rb->getWorldTransform() * b.massFrame.inverse(); }
+btTransform bodyFrame(const BodyRec& b) { return b.rb->getWorldTransform() * b.massFrameInv; }
 
 bool isDynamic(const BodyRec& b) { return !b.desc.isKinematic; }
 
@@ -444,6 +444,17 @@ void BulletPhysics::wake(BodyId id) {
 bool BulletPhysics::isSleeping(BodyId id) const {
   BodyRec* b = s_->body(id);
   return b && b->rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void BulletPhysics::awakeBodies(std::vector<AwakeBody>& out) const {
+  out.clear();
+  // isSleeping's test and bodyPose's pose, in one walk instead of a lookup
+  // per body.
+  for (const auto& [id, b] : s_->bodies) {
+    if (!b->inWorld || !isDynamic(*b) || b->rb->getActivationState() == ISLAND_SLEEPING) continue;
+    const btTransform B = bodyFrame(*b);
+    out.push_back({id, toBv(B.getOrigin()), toBv(B.getRotation())});
+  }
 }
 
 }  // namespace bv

@@ -87,7 +87,7 @@ void placeCollider(State& s, ColliderRec& c) {
   if (!c.desc.enabled) return;
   BodyRec* b = c.desc.body ? s.body(c.desc.body) : nullptr;
   if (b && !c.desc.isTrigger) {
-    b->compound->addChildShape(b->massFrame.inverse() * c.local, c.shape.get());
+    b->compound->addChildShape(b->massFrameInv * c.local, c.shape.get());
     c.slot = Slot::Compound;
     return;
   }
@@ -199,7 +199,7 @@ void BulletPhysics::setColliderPose(ColliderId id, Vec3 pos, Quat rot) {
     // and rays see it at once); inertia and frame follow before the step.
     btCompoundShape& cs = *b->compound;
     for (int i = 0; i < cs.getNumChildShapes(); ++i)
-      if (cs.getChildShape(i) == c->shape.get()) cs.updateChildTransform(i, b->massFrame.inverse() * c->local, true);
+      if (cs.getChildShape(i) == c->shape.get()) cs.updateChildTransform(i, b->massFrameInv * c->local, true);
     markBoundsStale(s, *b);
     b->massStale = true;
     wakeBody(*b);

@@ -42,8 +42,8 @@ btMatrix3x3 jointBasis(Vec3 axis, Vec3 swingAxis) {
 void massFrames(State& s, const JointRec& j, btTransform& fa, btTransform& fb) {
   const BodyRec* a = s.body(j.a);
   const BodyRec* b = j.b ? s.body(j.b) : nullptr;
-  fa = a ? a->massFrame.inverse() * j.frameA : j.frameA;
-  fb = b ? b->massFrame.inverse() * j.frameB : j.frameB;
+  fa = a ? a->massFrameInv * j.frameA : j.frameA;
+  fb = b ? b->massFrameInv * j.frameB : j.frameB;
 }
 
 JointRec* newJoint(State& s, BodyRec& a, BodyRec* b) {

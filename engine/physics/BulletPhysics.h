@@ -134,6 +134,7 @@ class BulletPhysics : public IPhysics {
   void sleep(BodyId b) override;
   void wake(BodyId b) override;
   bool isSleeping(BodyId b) const override;
+  void awakeBodies(std::vector<AwakeBody>& out) const override;
 
   ColliderId createCollider(const ColliderDesc& d) override;
   void destroyCollider(ColliderId c) override;

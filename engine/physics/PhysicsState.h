@@ -160,6 +160,9 @@ struct BodyRec {
   std::unique_ptr<btRigidBody> rb;
   btVector3 com{0, 0, 0};                                 // centre of mass, body frame
   btTransform massFrame = btTransform::getIdentity();     // M in B
+  // M^-1, worked out once whenever M is set (only setMassFrame sets them):
+  // every pose read and compound child needs it.
+  btTransform massFrameInv = btTransform::getIdentity().inverse();
   btVector3 moments{1, 1, 1};                             // principal moments of inertia
   bool enabled = true;
   bool inWorld = false;

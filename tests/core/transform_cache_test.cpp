@@ -4,6 +4,7 @@
 // pose listeners hear every game-code move of an ancestor.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -69,7 +70,7 @@ TEST(TransformCache, WorldPosesFollowEveryMixOfBodyMovesWritesAndReads) {
 
   Lcg rng{7};
   for (int step = 0; step < 4000; ++step) {
-    const uint32_t op = rng.next() % 9;
+    const uint32_t op = rng.next() % 11;
     GameObject* n = nodes[rng.next() % nodes.size()];
     Transform& t = n->transform();
     switch (op) {
@@ -93,6 +94,15 @@ TEST(TransformCache, WorldPosesFollowEveryMixOfBodyMovesWritesAndReads) {
         break;
       case 6:  // something changes parent (keeping its world pose, or not)
         if (n != root && n != other) t.setParent(rng.next() % 2 ? &other->transform() : &root->transform(), rng.next() % 2);
+        break;
+      case 9:  // an awake body that did not move hands back the pose it has
+        root->transform().setWorldPoseFromPhysics(root->transform().position(), root->transform().rotation());
+        break;
+      case 10:  // a body on any object, moved or not, under a parent that may have moved
+        if (rng.next() % 2)
+          t.setWorldPoseFromPhysics(t.position(), t.rotation());
+        else
+          t.setWorldPoseFromPhysics(rng.vec(), rng.rot());
         break;
       default:  // reads of a few poses, which refresh their caches
         for (int r = 0; r < 3; ++r) (void)nodes[rng.next() % nodes.size()]->transform().position();
@@ -129,4 +139,33 @@ TEST(TransformCache, AChildHearsEveryGameMoveOfItsParentBetweenBodyMoves) {
     EXPECT_EQ(ear->heard, i + 1);
     EXPECT_EQ(ear->seen.y, 2);
   }
+}
+
+// A body handing back its pose is taken bit for bit: a zero that turns into
+// a minus zero is a change (later arithmetic can tell them apart), and the
+// children's poses follow every real change.
+TEST(TransformCache, BodyPosesAreTakenBitForBit) {
+  World w;
+  GameObject* body = w.createObject("body");
+  GameObject* kid = w.createObject("kid", &body->transform());
+  kid->transform().setLocalPosition({1, 0, 0});
+  Transform& t = body->transform();
+  t.setWorldPoseFromPhysics({0, 0, 0}, Quat::identity());
+  EXPECT_EQ(kid->transform().position().x, 1.0f);
+  t.setWorldPoseFromPhysics({-0.0f, 0, 0}, Quat{-0.0f, 0, 0, 1});
+  EXPECT_TRUE(std::signbit(t.localPosition().x));
+  EXPECT_TRUE(std::signbit(t.position().x));
+  EXPECT_TRUE(std::signbit(t.localRotation().x));
+  t.setWorldPoseFromPhysics({0, 0, 0}, Quat::identity());
+  EXPECT_FALSE(std::signbit(t.position().x));
+  EXPECT_FALSE(std::signbit(t.rotation().x));
+  // The same pose again, then a new one: the child reads each in turn.
+  for (float x : {0.0f, 0.0f, 2.0f, 2.0f, 3.0f}) {
+    t.setWorldPoseFromPhysics({x, 0, 0}, Quat::identity());
+    EXPECT_EQ(kid->transform().position().x, x + 1) << x;
+  }
+  const Quat turn = Quat::euler(0, 90, 0);
+  t.setWorldPoseFromPhysics({3, 0, 0}, turn);
+  const Pose want = reference(kid->transform());
+  EXPECT_TRUE(sameBits({kid->transform().position(), kid->transform().rotation()}, want));
 }

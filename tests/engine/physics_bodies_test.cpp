@@ -1,6 +1,9 @@
 // Bodies: centre of mass, inertia, enable/disable, sleep, kinematic, freezes.
 #include "physics_fixtures.h"
 
+#include <cstring>
+#include <vector>
+
 namespace bv::test {
 namespace {
 
@@ -168,6 +171,47 @@ TEST(PhysicsBodies, SleepAndWhatWakesIt) {
   run(*p, 30);
   EXPECT_FALSE(p->isSleeping(a.body));
   EXPECT_TRUE(p->isSleeping(b.body));
+}
+
+// What a step moved: the bodies in the world that are awake and not
+// kinematic, in id order, each with bodyPose's pose bit for bit.
+TEST(PhysicsBodies, AwakeBodiesAreTheMovingOnesInIdOrder) {
+  auto p = newWorld();
+  addGround(*p);
+  std::vector<BodyId> ids;
+  for (int i = 0; i < 6; ++i) {
+    ids.push_back(addBox(*p, {i * 3.0f, 2, 0}, {1, 1, 1}, 1, Quat::euler(0, i * 10.0f, 5)).body);
+    p->setCenterOfMass(ids.back(), {0.1f, -0.2f, 0.05f});
+  }
+  std::vector<AwakeBody> out(3);  // stale entries: the list is cleared first
+  auto expectAwake = [&](const std::vector<BodyId>& want, const char* when) {
+    SCOPED_TRACE(when);
+    p->awakeBodies(out);
+    ASSERT_EQ(out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(out[i].id, want[i]);
+      Vec3 pos;
+      Quat rot;
+      ASSERT_TRUE(p->bodyPose(out[i].id, pos, rot));
+      EXPECT_EQ(std::memcmp(&pos, &out[i].position, sizeof pos), 0);
+      EXPECT_EQ(std::memcmp(&rot, &out[i].rotation, sizeof rot), 0);
+    }
+  };
+  run(*p, 5);
+  expectAwake(ids, "falling");
+  p->sleep(ids[1]);
+  p->setKinematic(ids[2], true);
+  p->setBodyEnabled(ids[3], false);  // awake, but out of the world
+  p->destroyBody(ids[4]);
+  expectAwake({ids[0], ids[5]}, "asleep, kinematic, disabled, destroyed");
+  run(*p, 3);
+  expectAwake({ids[0], ids[5]}, "a few steps on");
+  p->wake(ids[1]);
+  p->setKinematic(ids[2], false);
+  p->setBodyEnabled(ids[3], true);
+  expectAwake({ids[0], ids[1], ids[2], ids[3], ids[5]}, "back");
+  run(*p, 300);
+  expectAwake({}, "at rest");
 }
 
 TEST(PhysicsBodies, KinematicBodyFollowsItsPoseAndPushes) {
