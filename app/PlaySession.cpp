@@ -106,7 +106,9 @@ std::string toJsonLine(const RunReport& r) {
 
 std::string toTextLine(const RunReport& r) {
   std::ostringstream s;
-  s << "run " << r.run << ": " << r.mode << " level " << r.level << " " << r.result << ", score " << r.score
+  // "level 3 cleared", or "endless level 3 timeout": the mode is named only when it is not plain.
+  s << "run " << r.run << ": " << (r.mode == "level" ? "" : r.mode + " ") << "level " << r.level << " " << r.result
+    << ", score " << r.score
     << " (distance " << r.distanceScore << "), gold " << r.goldBefore << " -> " << r.goldAfter << ", best "
     << r.bestScore << (r.newBest ? " (new best)" : "") << ", continues " << r.continues << ", near passes "
     << r.nearPasses << ", pickups " << r.pickups << ", hits " << r.hits << ", " << r.frames << " frames, "

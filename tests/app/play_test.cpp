@@ -178,3 +178,24 @@ TEST(PlayTest, ABadSceneFileStopsWithCodeThreeAndNamesTheField) {
 
 }  // namespace
 }  // namespace bv
+
+TEST(PlayTest, RunSummaryNamesTheModeOnlyWhenItIsNotPlain) {
+  bv::RunReport r;
+  r.run = 2;
+  r.level = 30;
+  r.result = "timeout";
+  r.goldBefore = 100;
+  r.goldAfter = 90;
+  r.frames = 60;
+  r.gameSeconds = 1.04;
+  const struct {
+    const char* mode;
+    const char* start;
+  } cases[] = {{"level", "run 2: level 30 timeout, score 0"}, {"endless", "run 2: endless level 30 timeout, score 0"}};
+  for (const auto& c : cases) {
+    r.mode = c.mode;
+    const std::string line = bv::toTextLine(r);
+    EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
+    EXPECT_NE(line.find("gold 100 -> 90"), std::string::npos) << line;
+  }
+}
