@@ -102,15 +102,9 @@ class PlainReader {
       Json v;
       if (!skipSpace() || !value(v, depth + 1) || !skipSpace()) return false;
       pending_.emplace_back(std::move(key), std::move(v));
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        if (!skipSpace()) return false;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      break;
+      bool done = false;
+      if (!nextItem('}', done)) return false;
+      if (done) break;
     }
     // A repeated key keeps its first place and its last value in nlohmann's
     // tree: rare enough to leave to it.
@@ -134,6 +128,20 @@ class PlainReader {
     return true;
   }
 
+  // After a member or an item: a comma and the space after it (more to
+  // come), or the closing bracket (done).
+  bool nextItem(char close, bool& done) {
+    if (p_ == end_) return false;
+    if (*p_ == ',') {
+      ++p_;
+      return skipSpace();
+    }
+    if (*p_ != close) return false;
+    ++p_;
+    done = true;
+    return true;
+  }
+
   bool array(Json& out, int depth) {
     if (depth > kMaxJsonDepth) return false;
     ++p_;
@@ -148,15 +156,9 @@ class PlainReader {
       Json v;
       if (!value(v, depth + 1) || !skipSpace()) return false;
       items.push_back(std::move(v));
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        if (!skipSpace()) return false;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      return true;
+      bool done = false;
+      if (!nextItem(']', done)) return false;
+      if (done) return true;
     }
   }
 
