@@ -1,10 +1,11 @@
-// Ray casts: candidates from Bullet's broadphase trees, walked here with
-// Bullet's own node test (the same candidates its ray test would report, with
-// less work per node), then exact box and sphere tests.
+// Ray casts: candidates from Bullet's broadphase leaves, tested with Bullet's
+// own volume test (the same candidates its ray test would report, with less
+// work), then exact box and sphere tests.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/physics/BulletPhysics.h"
+#include "engine/physics/MirroredBroadphase.h"
 #include "engine/physics/PhysicsState.h"
 #include "engine/physics/ShapeGeometry.h"
 
@@ -30,17 +31,13 @@ struct NodeRay {
   }
 };
 
-// Bullet's test of a tree node against the ray (btRayAabb2 with no margin,
-// as rayTestInternal calls it): the same arithmetic and comparisons, with
-// its early exits folded into one flag so it compiles without branches.
-// The answer is the same for every input, NaN included.
-inline bool meetsNode(const NodeRay& r, const btDbvtVolume& v) {
-  const btVector3& lo = v.Mins();
-  const btVector3& hi = v.Maxs();
-  // bounds[signs[i]] and bounds[1 - signs[i]] of btRayAabb2, per axis.
-  const btScalar nx = r.signs[0] ? hi.x() : lo.x(), fx = r.signs[0] ? lo.x() : hi.x();
-  const btScalar ny = r.signs[1] ? hi.y() : lo.y(), fy = r.signs[1] ? lo.y() : hi.y();
-  const btScalar nz = r.signs[2] ? hi.z() : lo.z(), fz = r.signs[2] ? lo.z() : hi.z();
+// Bullet's test of a broadphase volume against the ray (btRayAabb2 with no
+// margin, as its tree walk calls it), given the volume's near and far bounds
+// per axis (bounds[signs[i]] and bounds[1 - signs[i]] of btRayAabb2): the same
+// arithmetic and comparisons, with its early exits folded into one flag so
+// it compiles without branches and a loop of it vectorizes.
+inline bool meetsVolume(const NodeRay& r, btScalar nx, btScalar fx, btScalar ny, btScalar fy, btScalar nz,
+                        btScalar fz) {
   btScalar tmin = (nx - r.from.x()) * r.inverse.x();
   btScalar tmax = (fx - r.from.x()) * r.inverse.x();
   const btScalar tymin = (ny - r.from.y()) * r.inverse.y();
@@ -56,54 +53,28 @@ inline bool meetsNode(const NodeRay& r, const btDbvtVolume& v) {
   return ok & (tmin < r.lambdaMax) & (tmax > btScalar(0));
 }
 
-// Calls fn(object) for every leaf of the tree the ray meets, in the order
-// btDbvt::rayTestInternal reports them (depth first, second child first):
-// btDbvtBroadphase::rayTest without its callback and candidate list. Both
-// children of a node are tested together; a passed node waits on the stack
-// until its turn.
+// Calls fn(object) for every broadphase leaf the ray from a to b meets: the
+// leaves btDbvtBroadphase::rayTest would report (every tree node holds its
+// leaves' volumes, so the test passes on the way down to each), tested
+// straight from the broadphase's flat copy. First every flag in one pass,
+// then the calls.
 template <class Fn>
-void leavesOnRay(const btDbvt& tree, const NodeRay& r, std::vector<const btDbvtNode*>& stack, Fn&& fn) {
-  auto leaf = [&](const btDbvtNode* n) {
-    fn(static_cast<const btCollisionObject*>(static_cast<const btDbvtProxy*>(n->data)->m_clientObject));
-  };
-  const btDbvtNode* root = tree.m_root;
-  if (!root || !meetsNode(r, root->volume)) return;
-  if (root->isleaf()) {
-    leaf(root);
-    return;
-  }
-  if (stack.size() < 64) stack.resize(64);
-  size_t depth = 0;
-  stack[depth++] = root;
-  do {
-    const btDbvtNode* n = stack[--depth];
-    if (n->isleaf()) {
-      leaf(n);
-      continue;
-    }
-    const btDbvtNode* c0 = n->childs[0];
-    const btDbvtNode* c1 = n->childs[1];
-    const bool in0 = meetsNode(r, c0->volume);
-    const bool in1 = meetsNode(r, c1->volume);
-    if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
-    if (in0) stack[depth++] = c0;
-    if (in1) {
-      if (c1->isleaf())
-        leaf(c1);
-      else
-        stack[depth++] = c1;
-    }
-  } while (depth);
-}
-
-// The candidates of btDbvtBroadphase::rayTest for the segment from a to b,
-// in its order: the moving tree, then the fixed one.
-template <class Fn>
-void rayCandidates(const btDbvtBroadphase& bp, const btVector3& a, const btVector3& b,
-                   std::vector<const btDbvtNode*>& stack, Fn&& fn) {
-  const NodeRay ray(a, b);
-  leavesOnRay(bp.m_sets[0], ray, stack, fn);
-  leavesOnRay(bp.m_sets[1], ray, stack, fn);
+void rayCandidates(const MirroredBroadphase& bp, const btVector3& a, const btVector3& b, std::vector<uint32_t>& met,
+                   Fn&& fn) {
+  const NodeRay r(a, b);
+  const MirroredBroadphase::Leaves& l = bp.leaves();
+  const size_t n = l.size();
+  const btScalar* nx = (r.signs[0] ? l.hi : l.lo)[0].data();
+  const btScalar* fx = (r.signs[0] ? l.lo : l.hi)[0].data();
+  const btScalar* ny = (r.signs[1] ? l.hi : l.lo)[1].data();
+  const btScalar* fy = (r.signs[1] ? l.lo : l.hi)[1].data();
+  const btScalar* nz = (r.signs[2] ? l.hi : l.lo)[2].data();
+  const btScalar* fz = (r.signs[2] ? l.lo : l.hi)[2].data();
+  if (met.size() < n) met.resize(n);
+  uint32_t* m = met.data();
+  for (size_t i = 0; i < n; ++i) m[i] = meetsVolume(r, nx[i], fx[i], ny[i], fy[i], nz[i], fz[i]);
+  for (size_t i = 0; i < n; ++i)
+    if (m[i]) fn(l.objects[i]);
 }
 
 // The segment from a to b meets the box [lo, hi] (slab test).
@@ -166,7 +137,7 @@ void castRay(State& s, const RayQuery& q, std::vector<RayHit>& out) {
     }
     if (hit) out.push_back({t, toBv(q.origin + q.dir * t), toBv(n), c.id, c.desc.userData});
   };
-  rayCandidates(*s.broadphase, q.origin, to, s.rayStack, [&](const btCollisionObject* o) {
+  rayCandidates(*s.broadphase, q.origin, to, s.rayMet, [&](const btCollisionObject* o) {
     switch (o->getUserIndex()) {
       case kBodyObject: {
         const auto* b = static_cast<const BodyRec*>(o->getUserPointer());

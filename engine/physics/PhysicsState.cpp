@@ -102,7 +102,7 @@ State::State() {
   for (uint32_t& r : layerRows) r = ~0u;
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-  broadphase = std::make_unique<btDbvtBroadphase>();
+  broadphase = std::make_unique<MirroredBroadphase>();
   // Leaves fattened by half their size along the move: a body at driving
   // speed re-sorts its leaf every few steps instead of every step.
   broadphase->m_prediction = 1;

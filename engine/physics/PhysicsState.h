@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/physics/IPhysics.h"
+#include "engine/physics/MirroredBroadphase.h"
 
 namespace bv::phys {
 
@@ -266,7 +267,7 @@ struct State {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<MirroredBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<DynamicsWorld> world;
   PairFilter pairFilter;
@@ -306,8 +307,8 @@ struct State {
   // Bodies whose boundsStale is set, in the order they were moved.
   std::vector<BodyId> staleBounds;
   // Buffers of the ray queries (which are const: nothing else changes):
-  // the stack of their walk through the broadphase trees, and hits.
-  mutable std::vector<const btDbvtNode*> rayStack;
+  // which broadphase leaves the ray meets, and hits.
+  mutable std::vector<uint32_t> rayMet;
   mutable std::vector<RayHit> hitScratch;
 
   BodyRec* body(BodyId id) const { return bodies.get(id); }
