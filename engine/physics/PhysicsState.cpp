@@ -100,7 +100,13 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 State::State() {
   for (uint32_t& r : layerRows) r = ~0u;
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 manifolds and 4096 pair algorithms, and
+  // touching them all costs a few milliseconds at every start; the densest
+  // traffic peaks near 50 and 110. Past a pool, Bullet takes from the heap.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<MirroredBroadphase>();
   // Leaves fattened by half their size along the move: a body at driving
