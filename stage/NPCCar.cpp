@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "core/GameObject.h"
@@ -165,7 +164,7 @@ Rigidbody* NPCCar::body() {
 void NPCCar::face(Vec3 dir) {
   // The heading for a direction is worked out again only for a new
   // direction (bit for bit): a car in its lane asks for the same one each step.
-  if (!faceKnown_ || std::memcmp(&dir, &faceDir_, sizeof dir) != 0) {
+  if (!faceKnown_ || !sameBits(dir, faceDir_)) {
     faceDir_ = dir;
     faceKnown_ = true;
     const Vec3 d = dir.normalized();
