@@ -95,19 +95,6 @@ bool segmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo
   return true;
 }
 
-// False only when the ray clearly passes the sphere by: the margin is far
-// wider than the rounding of the exact tests, which grows with the size of
-// the coordinates and with the distance along the ray.
-bool mayMeetSphere(const RayQuery& q, const btVector3& centre, btScalar radius) {
-  const btVector3 oc = centre - q.origin;
-  const btScalar along = std::clamp(oc.dot(q.dir), btScalar(0), q.length);
-  const btVector3 off = oc - q.dir * along;
-  auto largest = [](const btVector3& v) { return std::max({std::fabs(v.x()), std::fabs(v.y()), std::fabs(v.z())}); };
-  const btScalar scale = largest(q.origin) + largest(centre);
-  const btScalar reach = radius + btScalar(1e-3) + btScalar(1e-5) * (scale + along);
-  return off.length2() <= reach * reach;
-}
-
 bool lessHit(const RayHit& a, const RayHit& b) {
   return a.distance != b.distance ? a.distance < b.distance : a.collider < b.collider;
 }
@@ -146,12 +133,7 @@ void castRay(State& s, const RayQuery& q, std::vector<RayHit>& out) {
       const btVector3 centre = frame ? (*frame)(c.local.getOrigin()) : c.local.getOrigin();
       hit = raySphereEnter(centre, sphereRadius(c.desc), q.origin, q.dir, q.length, t, n);
     } else {
-      // Most boxes a candidate brings are nowhere near the ray: its bounding
-      // sphere turns them away before the box's pose is worked out.
-      const btVector3 half = boxHalfExtents(c.desc);
-      const btVector3 centre = frame ? (*frame)(c.local.getOrigin()) : c.local.getOrigin();
-      if (!mayMeetSphere(q, centre, half.length())) return;
-      hit = rayBoxEnter(frame ? *frame * c.local : c.local, half, q.origin, q.dir, q.length, t, n);
+      hit = rayBoxEnter(frame ? *frame * c.local : c.local, boxHalfExtents(c.desc), q.origin, q.dir, q.length, t, n);
     }
     if (hit) out.push_back({t, toBv(q.origin + q.dir * t), toBv(n), c.id, c.desc.userData});
   };
