@@ -47,6 +47,10 @@ void TickList::sweepHoles() {
   holes_ = 0;
 }
 
+namespace {
+constexpr size_t kAhead = 4;
+}  // namespace
+
 template <void (Component::*Hook)()>
 void TickList::run() {
   assert(!running_);
@@ -54,6 +58,9 @@ void TickList::run() {
   running_ = true;
   // By index, size re-read: hooks add and remove entries meanwhile.
   for (next_ = 0; next_ < entries_.size();) {
+    // The components lie all over the heap: ask for one a few places on
+    // while this one runs (hints only; a stale entry is harmless).
+    if (next_ + kAhead < entries_.size()) __builtin_prefetch(entries_[next_ + kAhead].comp);
     Component* c = entries_[next_++].comp;
     if (!c || !c->started_) continue;
     (c->*Hook)();

@@ -61,6 +61,10 @@ void StreamingManager::physicsTick() {
   // The count is read anew each time: a child's creation hooks, run by
   // showing it, may add objects under the root.
   for (int i = 0; i < root.childCount(); ++i) {
+    // The children lie all over the heap: their transforms are asked for
+    // eight places on, their objects four (hints only).
+    if (i + 8 < root.childCount()) __builtin_prefetch(root.child(i + 8));
+    if (i + 4 < root.childCount()) __builtin_prefetch(root.child(i + 4)->gameObject());
     GameObject* child = root.child(i)->gameObject();
     if (child->isDestroyed()) continue;
     CourseObject* co = courseObjectOf(static_cast<size_t>(i), *child);
