@@ -22,6 +22,13 @@ void Component::setEnabled(bool on) {
   world().deliverEnable(this, on);
 }
 
+void Component::setHooksIdle(uint32_t hooks, bool idle) {
+  const auto next = static_cast<uint8_t>(idle ? idleHooks_ | (hooks & kTickHooks) : idleHooks_ & ~hooks);
+  if (next == idleHooks_) return;
+  idleHooks_ = next;
+  if (created_) world().relist(this);
+}
+
 RoutineHandle Component::startRoutine(Routine r) {
   ++routines_;
   return world().scheduler().start(this, std::move(r));

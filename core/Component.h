@@ -42,7 +42,7 @@ constexpr uint32_t kTickHooks = kHookTick | kHookPhysicsTick | kHookLateTick;
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component(const Component& o) : Object(o), enabled_(o.enabled_), idleHooks_(o.idleHooks_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -56,6 +56,13 @@ class Component : public Object {
   // Enabled, on an object active in the hierarchy, not being destroyed.
   bool isActiveAndEnabled() const;
   bool isDestroyed() const { return destroyed_; }
+
+  // A component says one of its tick hooks (kHookTick, kHookPhysicsTick,
+  // kHookLateTick) has nothing to do until it says otherwise: the passes
+  // skip it without a call, and it goes back to its creation place when it
+  // wakes. A clone keeps the setting, as it keeps the fields that led to it.
+  void setHooksIdle(uint32_t hooks, bool idle);
+  uint32_t idleHooks() const { return idleHooks_; }
 
   template <class T>
   T* getComponent() const;
@@ -107,6 +114,7 @@ class Component : public Object {
   bool startDue_ = false;  // waits in the World's start queue
   bool enableDelivered_ = false;  // onEnable ran since the last onDisable
   uint8_t listed_ = 0;  // tick hooks whose World lists hold it (see World::relist)
+  uint8_t idleHooks_ = 0;  // tick hooks it said have nothing to do (setHooksIdle)
   int routines_ = 0;  // tasks started by this component, for cheap cancels
   uint64_t createdSeq_ = 0;  // creation order: the order starts run in
 };

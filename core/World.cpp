@@ -271,11 +271,12 @@ void World::drainStarts() {
 
 void World::relist(Component* c) {
   // Can tick: created, enabled, on an object active in the hierarchy and not
-  // being destroyed. Each of those changes only where this is called after it
-  // (onComponentCreated, setEnabled, refreshActive, destroy, destroyNow), so
-  // the lists never hold a component that could not tick, nor miss one.
+  // being destroyed; of its hooks, those it has not called idle. Each of those
+  // changes only where this is called after it (onComponentCreated,
+  // setEnabled, setHooksIdle, refreshActive, destroy, destroyNow), so the
+  // lists never hold a component that could not tick, nor miss one.
   const bool can = c->created_ && !c->destroyed_ && c->enabled_ && c->go_->activeInHierarchy_;
-  const uint32_t want = can ? (c->hooks_ & kTickHooks) : 0;
+  const uint32_t want = can ? (c->hooks_ & kTickHooks & ~uint32_t{c->idleHooks_}) : 0;
   const uint32_t change = want ^ c->listed_;
   if (!change) return;
   c->listed_ = static_cast<uint8_t>(want);

@@ -48,7 +48,13 @@ void CourseObject::CalcBound() {
 }
 
 void CourseObject::tick() {
-  if (!isPassScoreUpObject || isPassScoreUp) return;
+  // Most course objects never tell the car anything, and the rest only once:
+  // then the tick has nothing left to do (the scene data sets the flag before
+  // a clone goes live, and only this tick sets isPassScoreUp).
+  if (!isPassScoreUpObject || isPassScoreUp) {
+    setHooksIdle(kHookTick, true);
+    return;
+  }
   GameObject* p = currentPlayerObject(player);
   if (!p) return;
   if (transform().position().z < p->transform().position().z) {

@@ -141,6 +141,15 @@ TEST(TickOrder, ChangesDuringAPassTakeEffectByPlace) {
        {"A", "B", "C"}, {"A", "B", "C"}},
       {"the last one shows the first: waits", [](Four& t) { obj(t[0])->setActive(false); },
        [](Four& t) { t[3]->act = [&t](Ticker&) { obj(t[0])->setActive(true); }; }, {"B", "C", "D"}, all},
+      {"idle ahead is skipped", nullptr,
+       [](Four& t) { t[1]->act = [&t](Ticker&) { t[3]->setHooksIdle(kHookTick, true); }; }, {"A", "B", "C"},
+       {"A", "B", "C"}},
+      {"idle itself: runs this once", nullptr,
+       [](Four& t) { t[1]->act = [](Ticker& s) { s.setHooksIdle(kHookTick, true); }; }, all, {"A", "C", "D"}},
+      {"woken ahead runs in the pass", [](Four& t) { t[3]->setHooksIdle(kHookTick, true); },
+       [](Four& t) { t[0]->act = [&t](Ticker&) { t[3]->setHooksIdle(kHookTick, false); }; }, all, all},
+      {"woken behind waits", [](Four& t) { t[0]->setHooksIdle(kHookTick, true); },
+       [](Four& t) { t[2]->act = [&t](Ticker&) { t[0]->setHooksIdle(kHookTick, false); }; }, {"B", "C", "D"}, all},
   };
   for (const PassCase& pc : cases) {
     SCOPED_TRACE(pc.what);
@@ -590,4 +599,33 @@ TEST(TickOrder, AppHooksSkipAComponentAddedToADestroyedObject) {
   w.appPause(true);
   EXPECT_EQ(kept, 1);
   EXPECT_EQ(late, 0);
+}
+
+// Idle covers only the hooks named, lasts through hiding and showing, and a
+// clone keeps it; woken, it runs again in its creation place.
+TEST(TickOrder, IdleHooksAreSkippedUntilWoken) {
+  World w;
+  Ticker* a = make(w, "A");
+  Ticker* b = make(w, "B");
+  make(w, "C");
+  runFrame(w);
+  b->setHooksIdle(kHookTick, true);
+  Frame f = runFrame(w);
+  EXPECT_EQ(f.ticks, (Log{"A", "C"}));
+  EXPECT_EQ(f.lates, (Log{"A.late", "B.late", "C.late"}));  // only the frame tick is idle
+  obj(b)->setActive(false);
+  obj(b)->setActive(true);
+  EXPECT_EQ(runFrame(w).ticks, (Log{"A", "C"}));
+  auto* copy = w.instantiate(*obj(b))->getComponent<Ticker>();
+  copy->tag = "B'";
+  EXPECT_EQ(copy->idleHooks(), kHookTick);
+  EXPECT_EQ(runFrame(w).ticks, (Log{"A", "C"}));
+  b->setHooksIdle(kHookTick, false);
+  copy->setHooksIdle(kHookTick, false);
+  EXPECT_EQ(runFrame(w).ticks, (Log{"A", "B", "C", "B'"}));
+  // Late ticks idle too, on a disabled component: enabling it keeps them idle.
+  a->setHooksIdle(kHookLateTick, true);
+  a->setEnabled(false);
+  a->setEnabled(true);
+  EXPECT_EQ(runFrame(w).lates, (Log{"B.late", "C.late", "B'.late"}));
 }
