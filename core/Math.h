@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace bv {
 
@@ -155,19 +153,5 @@ struct Bounds {
   void encapsulate(Vec3 p);
   void encapsulate(const Bounds& b);
 };
-
-// Bit-for-bit equality of plain float records (Vec3, Quat): -0 differs from
-// 0 and a NaN equals its own copy. Word by word, so it inlines where a
-// memcmp of an odd size becomes a library call.
-template <class T>
-inline bool sameBits(const T& a, const T& b) {
-  static_assert(sizeof(T) % sizeof(uint32_t) == 0 && std::is_trivially_copyable_v<T>);
-  uint32_t wa[sizeof(T) / sizeof(uint32_t)], wb[sizeof(T) / sizeof(uint32_t)];
-  std::memcpy(wa, &a, sizeof a);
-  std::memcpy(wb, &b, sizeof b);
-  uint32_t diff = 0;
-  for (size_t i = 0; i < sizeof(T) / sizeof(uint32_t); ++i) diff |= wa[i] ^ wb[i];
-  return diff == 0;
-}
 
 }  // namespace bv

@@ -1,6 +1,7 @@
 #include "core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/GameObject.h"
 #include "core/World.h"
@@ -101,7 +102,7 @@ void Transform::setWorldPoseFromPhysics(Vec3 p, Quat q) {
   }
   // An awake body that did not move gives back the same local values, bit
   // for bit: every cache in the subtree still holds what it would recompute.
-  if (sameBits(lp, lpos_) && sameBits(lr, lrot_)) return;
+  if (std::memcmp(&lp, &lpos_, sizeof lp) == 0 && std::memcmp(&lr, &lrot_, sizeof lr) == 0) return;
   lpos_ = lp;
   lrot_ = lr;
   // Children are told (mode 0); this object's own body is not.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/GameObject.h"
@@ -164,7 +165,7 @@ Rigidbody* NPCCar::body() {
 void NPCCar::face(Vec3 dir) {
   // The heading for a direction is worked out again only for a new
   // direction (bit for bit): a car in its lane asks for the same one each step.
-  if (!faceKnown_ || !sameBits(dir, faceDir_)) {
+  if (!faceKnown_ || std::memcmp(&dir, &faceDir_, sizeof dir) != 0) {
     faceDir_ = dir;
     faceKnown_ = true;
     const Vec3 d = dir.normalized();

@@ -1,5 +1,6 @@
 #include "core/physics/Collider.h"
 
+#include <cstring>
 
 #include "core/GameObject.h"
 #include "core/World.h"
@@ -119,7 +120,7 @@ bool Collider::seatHolds(int mode) const {
   // body's world scale: mode 1 says only an ancestor was written, not it.
   if (mode != 1 || t.parent() != &bt) return false;
   const Vec3 s = bt.lossyScale();
-  return sameBits(s, seatScale_);
+  return std::memcmp(&s, &seatScale_, sizeof s) == 0;
 }
 
 void Collider::onEnable() {
