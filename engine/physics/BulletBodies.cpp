@@ -450,20 +450,19 @@ void BulletPhysics::awakeBodies(std::vector<AwakeBody>& out) const {
   out.clear();
   // isSleeping's test and bodyPose's pose, in one walk instead of a lookup
   // per body.
-  const auto& all = s_->bodies;
-  const size_t n = all.size();
+  const auto first = s_->bodies.begin();
+  const size_t n = s_->bodies.size();
+  auto record = [&](size_t k) -> const BodyRec& { return *(first + static_cast<std::ptrdiff_t>(k))->second; };
   for (size_t k = 0; k < n; ++k) {
     // Records and Bullet's bodies lie all over the heap: ask for the record
-    // four places on and the Bullet body (its pose and its activation
-    // state, a few lines in) two places on (hints only).
-    if (k + 4 < n) __builtin_prefetch((all.begin() + static_cast<std::ptrdiff_t>(k + 4))->second.get());
+    // four places on, and for the Bullet body two places on: the lines of
+    // its pose and of its activation state (hints only).
+    if (k + 4 < n) __builtin_prefetch(&record(k + 4));
     if (k + 2 < n) {
-      const char* rb = reinterpret_cast<const char*>((all.begin() + static_cast<std::ptrdiff_t>(k + 2))->second->rb.get());
-      __builtin_prefetch(rb);
-      __builtin_prefetch(rb + 192);
-      __builtin_prefetch(rb + 64);
+      const char* rb = reinterpret_cast<const char*>(record(k + 2).rb.get());
+      for (int line : {0, 64, 192}) __builtin_prefetch(rb + line);
     }
-    const auto& [id, b] = *(all.begin() + static_cast<std::ptrdiff_t>(k));
+    const auto& [id, b] = *(first + static_cast<std::ptrdiff_t>(k));
     if (!b->inWorld || !isDynamic(*b) || b->rb->getActivationState() == ISLAND_SLEEPING) continue;
     const btTransform B = bodyFrame(*b);
     out.push_back({id, toBv(B.getOrigin()), toBv(B.getRotation())});

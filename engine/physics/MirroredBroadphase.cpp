@@ -28,7 +28,6 @@ btBroadphaseProxy* MirroredBroadphase::createProxy(const btVector3& aabbMin, con
     leaves_.hi[k].push_back(0);
   }
   leaves_.objects.push_back(&o);
-  leaves_.proxies.push_back(p);
   copyLeaf(*p);
   return p;
 }
@@ -44,10 +43,8 @@ void MirroredBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* di
     leaves_.hi[k].pop_back();
   }
   leaves_.objects[i] = leaves_.objects[last];
-  leaves_.proxies[i] = leaves_.proxies[last];
   leaves_.objects.pop_back();
-  leaves_.proxies.pop_back();
-  if (i != last) ownerOf(*leaves_.proxies[i]).setUserIndex3(static_cast<int>(i));
+  if (i != last) leaves_.objects[i]->setUserIndex3(static_cast<int>(i));
   ownerOf(*proxy).setUserIndex3(-1);
   btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }

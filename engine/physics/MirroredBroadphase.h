@@ -21,8 +21,7 @@ class MirroredBroadphase : public btDbvtBroadphase {
   // Leaf volumes by axis (lo[0] holds every entry's min x), and their objects.
   struct Leaves {
     std::vector<btScalar> lo[3], hi[3];
-    std::vector<const btCollisionObject*> objects;
-    std::vector<btDbvtProxy*> proxies;
+    std::vector<btCollisionObject*> objects;
     size_t size() const { return objects.size(); }
   };
 
