@@ -24,7 +24,15 @@ namespace bv {
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+// The mesh programs share their source; the prefix defines FOG_PER_PIXEL.
+// Fog is exponential squared in the view depth. Most meshes are small, and
+// across a small depth span the curve is close to a straight line, so the
+// vertices work it out and the pixels only interpolate the fogged colour
+// (a software rasteriser pays for every instruction of a pixel). A mesh
+// spanning much of the fog's range (the ground) keeps it per pixel: view
+// depth is affine in the position, so it interpolates exactly even across
+// huge triangles where the curve would not, and only its square is used.
+const char* kMeshVsBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -42,12 +50,11 @@ uniform vec3 uAmbientGround;
 uniform vec3 uCamPos;
 uniform vec3 uCamForward;
 uniform float uFogDensity;
+uniform vec3 uFogColor;
 out vec4 vColor;
-// Fog: view depth x density. Depth is affine in the position, so it
-// interpolates exactly even across the huge ground triangles (a distance,
-// or a depth clamped at the vertices, would not); only the square of it is
-// used, and what is drawn lies in front of the camera.
-out float vFog;
+#if FOG_PER_PIXEL
+out float vFog;  // view depth x density
+#endif
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 w = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
@@ -58,25 +65,41 @@ void main() {
   float diffuse = max(dot(n, uLightDir), 0.0);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec4 albedo = aColor * iColor;
-  vColor = vec4(albedo.rgb * (ambient + uLightColor * diffuse) + iEmission.rgb * iEmission.a, albedo.a);
-  vFog = dot(w - uCamPos, uCamForward) * uFogDensity;
+  vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse) + iEmission.rgb * iEmission.a;
+  float fog = dot(w - uCamPos, uCamForward) * uFogDensity;
+#if FOG_PER_PIXEL
+  vFog = fog;
+#else
+  lit = mix(uFogColor, lit, exp(-fog * fog));
+#endif
+  vColor = vec4(lit, albedo.a);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFsBody = R"(
 in vec4 vColor;
+#if FOG_PER_PIXEL
 in float vFog;
-uniform float uFogDensity;
 uniform vec3 uFogColor;
+#endif
 out vec4 fragColor;
 void main() {
-  vec3 c = vColor.rgb;
-  if (uFogDensity > 0.0) c = mix(uFogColor, c, exp(-vFog * vFog));
-  fragColor = vec4(c, vColor.a);
+#if FOG_PER_PIXEL
+  fragColor = vec4(mix(uFogColor, vColor.rgb, exp(-vFog * vFog)), vColor.a);
+#else
+  fragColor = vColor;
+#endif
 }
 )";
 
+// Linear interpolation of exp(-(k d)^2) across a depth span L is off by at
+// most (k L)^2 / 4 of the fog; a mesh of bounding radius r spans at most
+// 2r, so up to k r = 0.08 the error stays under 0.0064 (below two steps of
+// 255) and the vertices may fog it.
+constexpr float kVertexFogLimit = 0.08f;
+
+// Effects are small quads and short ribbon pieces, fogged at their vertices.
 const char* kDynVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -85,13 +108,13 @@ uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uCamForward;
 uniform float uFogDensity;
+uniform vec3 uFogColor;
 out vec2 vUv;
 out vec4 vColor;
-out float vFog;  // view depth x density, as for meshes
 void main() {
   vUv = aUv;
-  vColor = aColor;
-  vFog = dot(aPos - uCamPos, uCamForward) * uFogDensity;
+  float fog = dot(aPos - uCamPos, uCamForward) * uFogDensity;
+  vColor = vec4(mix(uFogColor, aColor.rgb, exp(-fog * fog)), aColor.a);
   gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -104,10 +127,7 @@ void main() {
 const char* kDynFsBody = R"(
 in vec2 vUv;
 in vec4 vColor;
-in float vFog;
 uniform sampler2D uFont;
-uniform float uFogDensity;
-uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
   vec4 c = vColor;
@@ -117,15 +137,16 @@ void main() {
 #elif KIND == 2
   c.a *= texture(uFont, vUv).r;
 #endif
-  if (uFogDensity > 0.0) c.rgb = mix(uFogColor, c.rgb, exp(-vFog * vFog));
   fragColor = c;
 }
 )";
 
 constexpr uint64_t kTransparentBit = 1ull << 63;
-// Opaque sort keys: band (4 bits), mesh id (27 bits), mirrored (1), depth (31).
+// Opaque sort keys: band (4 bits), fog per pixel (1), mesh id (26 bits),
+// mirrored (1), depth (31).
 constexpr int kBandShift = 59;
-constexpr uint32_t kMeshIdMask = (1u << 27) - 1;
+constexpr uint64_t kFogPerPixelBit = 1ull << 58;
+constexpr uint32_t kMeshIdMask = (1u << 26) - 1;
 
 // The distance band of a view depth: 0 up to 12 units, then one per
 // doubling (12, 24, 48, ...), the last one open. Anything whose centre lies
@@ -158,7 +179,22 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init() {
-  if (!meshShader_.build("mesh", kMeshVs, kMeshFs)) return error_ = meshShader_.error(), false;
+  static const char* const kMeshNames[2] = {"mesh", "mesh-pixel-fog"};
+  for (int k = 0; k < 2; ++k) {
+    MeshProgram& m = meshPrograms_[k];
+    const std::string prefix = "#version 330 core\n#define FOG_PER_PIXEL " + std::to_string(k) + "\n";
+    const std::string vs = prefix + kMeshVsBody, fs = prefix + kMeshFsBody;
+    if (!m.shader.build(kMeshNames[k], vs.c_str(), fs.c_str())) return error_ = m.shader.error(), false;
+    m.viewProj = m.shader.uniform("uViewProj");
+    m.cam = m.shader.uniform("uCamPos");
+    m.camForward = m.shader.uniform("uCamForward");
+    m.fogDensity = m.shader.uniform("uFogDensity");
+    m.fogColor = m.shader.uniform("uFogColor");
+    m.light = m.shader.uniform("uLightDir");
+    m.lightColor = m.shader.uniform("uLightColor");
+    m.sky = m.shader.uniform("uAmbientSky");
+    m.ground = m.shader.uniform("uAmbientGround");
+  }
   static const char* const kKindNames[kDynKinds] = {"trails", "particles", "labels"};
   for (int k = 0; k < kDynKinds; ++k) {
     DynProgram& d = dynPrograms_[k];
@@ -172,16 +208,6 @@ bool SceneRenderer::init() {
     d.fogColor = glGetUniformLocation(id, "uFogColor");
     d.font = glGetUniformLocation(id, "uFont");
   }
-  const GLuint m = meshShader_.id();
-  uMeshViewProj_ = glGetUniformLocation(m, "uViewProj");
-  uMeshCam_ = glGetUniformLocation(m, "uCamPos");
-  uMeshCamForward_ = glGetUniformLocation(m, "uCamForward");
-  uMeshFogDensity_ = glGetUniformLocation(m, "uFogDensity");
-  uMeshFogColor_ = glGetUniformLocation(m, "uFogColor");
-  uMeshLight_ = glGetUniformLocation(m, "uLightDir");
-  uMeshLightColor_ = glGetUniformLocation(m, "uLightColor");
-  uMeshSky_ = glGetUniformLocation(m, "uAmbientSky");
-  uMeshGround_ = glGetUniformLocation(m, "uAmbientGround");
 
   baseInstance_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
   glGenBuffers(1, &instanceVbo_);
@@ -227,6 +253,7 @@ void SceneRenderer::addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, V
   const bool transparent = mat && mat->transparent;
   // A mirroring scale turns the winding around.
   const bool mirrored = s.x * s.y * s.z < 0;
+  const bool fogPerPixel = fogDensity_ * radius > kVertexFogLimit;
   // Opaque: near to far by bands of distance, by mesh inside a band (one
   // draw call each), near to far inside that, so the depth test rejects
   // hidden pixels before they are shaded. Transparent: far to near across
@@ -237,9 +264,9 @@ void SceneRenderer::addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, V
   if (transparent)
     key = kTransparentBit | (static_cast<uint64_t>(0x7FFFFFFFu - depthBits) << 1);
   else
-    key = (static_cast<uint64_t>(depthBand(depth)) << kBandShift) |
+    key = (static_cast<uint64_t>(depthBand(depth)) << kBandShift) | (fogPerPixel ? kFogPerPixelBit : 0) |
           (static_cast<uint64_t>(e->id & kMeshIdMask) << 32) | (mirrored ? 1ull << 31 : 0) | depthBits;
-  items_.push_back({key, static_cast<uint32_t>(instances_.size()), e, mirrored});
+  items_.push_back({key, static_cast<uint32_t>(instances_.size()), e, mirrored, fogPerPixel});
   instances_.push_back(in);
 }
 
@@ -268,11 +295,19 @@ void SceneRenderer::drawItems(size_t from, size_t to) {
   size_t i = from;
   GLuint boundVao = 0;
   bool mirroredFace = false;
+  int program = -1;
   glFrontFace(GL_CW);
   while (i < to) {
+    const Item& first = items_[i];
     size_t j = i + 1;
-    while (j < to && items_[j].mesh == items_[i].mesh && items_[j].mirrored == items_[i].mirrored) ++j;
-    const MeshCache::Entry* e = items_[i].mesh;
+    while (j < to && items_[j].mesh == first.mesh && items_[j].mirrored == first.mirrored &&
+           items_[j].fogPerPixel == first.fogPerPixel)
+      ++j;
+    if (int p = first.fogPerPixel ? 1 : 0; p != program) {
+      glUseProgram(meshPrograms_[p].shader.id());
+      program = p;
+    }
+    const MeshCache::Entry* e = first.mesh;
     if (e->vao != boundVao) {
       glBindVertexArray(e->vao);
       boundVao = e->vao;
@@ -457,6 +492,9 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   const Mat4 viewProj = proj * view;
   frustum_ = Frustum::fromViewProj(viewProj);
 
+  const RenderSettings& rs = w.renderSettings();
+  fogDensity_ = rs.fog ? std::max(0.0f, rs.fogDensity) : 0.0f;
+
   // Instances.
   instances_.clear();
   items_.clear();
@@ -508,8 +546,6 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(dbytes), dyn_.data());
   }
 
-  const RenderSettings& rs = w.renderSettings();
-  const float fogDensity = rs.fog ? std::max(0.0f, rs.fogDensity) : 0.0f;
   const Vec3 toLight = lighting.towardLight.normalized();
 
   glEnable(GL_DEPTH_TEST);
@@ -519,16 +555,18 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(meshShader_.id());
-  glUniformMatrix4fv(uMeshViewProj_, 1, GL_FALSE, viewProj.m);
-  glUniform3f(uMeshCam_, camPos.x, camPos.y, camPos.z);
-  glUniform3f(uMeshCamForward_, camForward.x, camForward.y, camForward.z);
-  glUniform1f(uMeshFogDensity_, fogDensity);
-  glUniform3f(uMeshFogColor_, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
-  glUniform3f(uMeshLight_, toLight.x, toLight.y, toLight.z);
-  glUniform3f(uMeshLightColor_, lighting.light.r, lighting.light.g, lighting.light.b);
-  glUniform3f(uMeshSky_, lighting.ambientSky.r, lighting.ambientSky.g, lighting.ambientSky.b);
-  glUniform3f(uMeshGround_, lighting.ambientGround.r, lighting.ambientGround.g, lighting.ambientGround.b);
+  for (const MeshProgram& m : meshPrograms_) {
+    glUseProgram(m.shader.id());
+    glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(m.cam, camPos.x, camPos.y, camPos.z);
+    glUniform3f(m.camForward, camForward.x, camForward.y, camForward.z);
+    glUniform1f(m.fogDensity, fogDensity_);
+    glUniform3f(m.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+    glUniform3f(m.light, toLight.x, toLight.y, toLight.z);
+    glUniform3f(m.lightColor, lighting.light.r, lighting.light.g, lighting.light.b);
+    glUniform3f(m.sky, lighting.ambientSky.r, lighting.ambientSky.g, lighting.ambientSky.b);
+    glUniform3f(m.ground, lighting.ambientGround.r, lighting.ambientGround.g, lighting.ambientGround.b);
+  }
   drawItems(0, firstTransparent);
 
   // Everything after this is blended and leaves the depth buffer alone.
@@ -541,7 +579,7 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
     glUniformMatrix4fv(d.viewProj, 1, GL_FALSE, viewProj.m);
     glUniform3f(d.cam, camPos.x, camPos.y, camPos.z);
     glUniform3f(d.camForward, camForward.x, camForward.y, camForward.z);
-    glUniform1f(d.fogDensity, fogDensity);
+    glUniform1f(d.fogDensity, fogDensity_);
     glUniform3f(d.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
     if (kind == kLabels) {
       glUniform1i(d.font, 0);
@@ -558,7 +596,6 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   }
   if (firstTransparent < items_.size()) {
     glEnable(GL_CULL_FACE);
-    glUseProgram(meshShader_.id());
     drawItems(firstTransparent, items_.size());
   }
   if (particleEnd > trailEnd) {

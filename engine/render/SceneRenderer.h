@@ -14,8 +14,9 @@
 // are drawn after the opaque pass, back to front, blended. Lighting is one
 // directional light plus a sky/ground ambient; it is the same everywhere,
 // so Renderer::probeAnchor changes nothing here. Fog is exponential squared
-// in the view depth (exact across big triangles), from
-// World::renderSettings(). 3D labels are drawn last, over the scene (a
+// in the view depth, from World::renderSettings(): worked out at the
+// vertices of small meshes and per pixel on big ones, where the curve
+// would bend across a triangle. 3D labels are drawn last, over the scene (a
 // pop-up inside a car still reads), far ones first. A skinned renderer has
 // no bone weights to bend by, so its mesh is drawn rigidly at its root bone
 // (or at its own object without one), which is where its bounds are.
@@ -91,6 +92,7 @@ class SceneRenderer {
     uint32_t instance;
     const MeshCache::Entry* mesh;
     bool mirrored;
+    bool fogPerPixel;
   };
   struct LabelAt {
     const class TextLabel3D* label;
@@ -109,6 +111,12 @@ class SceneRenderer {
     GlShader shader;
     GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1, font = -1;
   };
+  // Meshes: fogged at the vertices [0] or, for the few big ones, per pixel [1].
+  struct MeshProgram {
+    GlShader shader;
+    GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1, light = -1, lightColor = -1,
+          sky = -1, ground = -1;
+  };
 
   void addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, Vec3 scale, const class Material* mat,
                    const Mat4& view);
@@ -122,10 +130,9 @@ class SceneRenderer {
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col);
   void pushVertex(Vec3 p, float u, float v, const Color& c);
 
-  GlShader meshShader_;
+  MeshProgram meshPrograms_[2];
   DynProgram dynPrograms_[kDynKinds];
-  GLint uMeshViewProj_ = -1, uMeshCam_ = -1, uMeshCamForward_ = -1, uMeshFogDensity_ = -1, uMeshFogColor_ = -1,
-        uMeshLight_ = -1, uMeshLightColor_ = -1, uMeshSky_ = -1, uMeshGround_ = -1;
+  float fogDensity_ = 0;  // this frame's, 0 without fog
   bool baseInstance_ = false;  // glDrawElementsInstancedBaseInstance is there (GL 4.2 or ARB_base_instance)
   GLuint instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;

@@ -2,6 +2,8 @@
 // rule, batching, culling of hidden things, fog, trails and particles.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "core/GameObject.h"
@@ -146,6 +148,46 @@ TEST(SceneRenderer, FogPullsFarThingsTowardTheFogColour) {
   // exp(-(0.005 * 200)^2) = 0.37 of the box is left.
   EXPECT_GT(foggy[1], 120);
   EXPECT_LT(foggy[0], clear[0]);
+}
+
+TEST(SceneRenderer, SmallAndBigMeshesAreFoggedByTheSameCurve) {
+  // Small meshes are fogged at their vertices, big ones per pixel; either
+  // way the middle pixel, on the screen's axis at a known view depth, must
+  // come out as exp(-(k d)^2) of the way from the fog colour to its clear
+  // colour.
+  struct Case {
+    const char* name;
+    MeshPtr mesh;
+    Vec3 pos, scale;
+    Quat rot;
+    float depth;  // of the point under the middle pixel
+  };
+  const Case cases[] = {
+      {"small box, front face", Mesh::box(), {0, 0, 110}, {12, 12, 1}, Quat::identity(), 119.5f},
+      {"small plane, tilted", Mesh::plane(1, 1), {0, 0, 150}, {20, 1, 20}, Quat::euler(-60, 0, 0), 160},
+      {"big wall, front face", Mesh::box(), {0, 0, 190}, {60, 60, 1}, Quat::identity(), 199.5f},
+  };
+  const float k = 0.005f;
+  const float fog[3] = {0.2f, 0.9f, 0.2f};
+  for (const Case& c : cases) {
+    auto draw = [&](bool on) {
+      Stage s;
+      s.add("thing", c.mesh, {1, 0, 0, 1}, c.pos, c.scale)->transform().setRotation(c.rot);
+      s.w.renderSettings().fog = on;
+      s.w.renderSettings().fogDensity = k;
+      for (int i = 0; i < 3; ++i) s.w.renderSettings().fogColor[i] = fog[i];
+      const Png p = s.render();
+      const uint8_t* m = middle(p);
+      return std::array<int, 3>{m[0], m[1], m[2]};
+    };
+    const auto clear = draw(false), foggy = draw(true);
+    ASSERT_GT(clear[0], 40) << c.name << ": the thing is under the middle pixel";
+    const float left = std::exp(-(k * c.depth) * (k * c.depth));
+    for (int i = 0; i < 3; ++i) {
+      const float want = 255 * fog[i] + (clear[i] - 255 * fog[i]) * left;
+      EXPECT_NEAR(foggy[i], want, 3) << c.name << ", channel " << i;
+    }
+  }
 }
 
 TEST(SceneRenderer, TrailsAndParticlesShowUp) {
