@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "core/GameObject.h"
 #include "core/render/Animator.h"
@@ -41,8 +42,10 @@ void main() {
 )";
 
 // Shapes are signed distances in pixels, so edges stay one pixel soft at
-// any size.
-const char* kUiFs = R"(#version 330 core
+// any size. One program per kind of shape (the prefix defines SHAPE, the
+// arrows share one): a software rasteriser runs every branch of a shader
+// for every pixel, so a line of text would pay for the star's distance.
+const char* kUiFsBody = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
@@ -68,36 +71,41 @@ float sdTriangleRight(vec2 p, vec2 h) {
   return max(max(d1, d2), -h.x - p.x);
 }
 void main() {
-  int code = int(vShape.x + 0.5);
   vec4 c = vColor;
-  if (code == 1) {
-    c.a *= texture(uFont, vUv).r;
-  } else if (code >= 2) {
-    vec2 size = vShape.yz;
-    vec2 p = (vUv - 0.5) * size;
-    float r = min(size.x, size.y) * 0.5;
-    float d = 0.0;
-    if (code == 2) d = length(p) - r;
-    else if (code == 3) d = abs(length(p) - r * 0.84) - r * 0.16;
-    else if (code == 4) {
-      float rr = min(r * 0.5, 18.0);
-      vec2 q = abs(p) - (size * 0.5 - vec2(rr));
-      d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - rr;
-    } else if (code == 5) d = sdStar5(p, r, 0.45);
-    else {
-      vec2 q = p;
-      vec2 hs = size * 0.5;
-      if (code == 7) q.x = -q.x;
-      if (code == 8) { q = vec2(p.y, p.x); hs = hs.yx; }
-      if (code == 9) { q = vec2(-p.y, p.x); hs = hs.yx; }
-      d = sdTriangleRight(q, hs);
-    }
-    c.a *= clamp(0.5 - d, 0.0, 1.0);
-  }
+#if SHAPE == 1
+  c.a *= texture(uFont, vUv).r;
+#elif SHAPE >= 2
+  vec2 size = vShape.yz;
+  vec2 p = (vUv - 0.5) * size;
+  float r = min(size.x, size.y) * 0.5;
+#if SHAPE == 2
+  float d = length(p) - r;
+#elif SHAPE == 3
+  float d = abs(length(p) - r * 0.84) - r * 0.16;
+#elif SHAPE == 4
+  float rr = min(r * 0.5, 18.0);
+  vec2 q = abs(p) - (size * 0.5 - vec2(rr));
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - rr;
+#elif SHAPE == 5
+  float d = sdStar5(p, r, 0.45);
+#else
+  int code = int(vShape.x + 0.5);
+  vec2 q = p;
+  vec2 hs = size * 0.5;
+  if (code == 7) q.x = -q.x;
+  if (code == 8) { q = vec2(p.y, p.x); hs = hs.yx; }
+  if (code == 9) { q = vec2(-p.y, p.x); hs = hs.yx; }
+  float d = sdTriangleRight(q, hs);
+#endif
+  c.a *= clamp(0.5 - d, 0.0, 1.0);
+#endif
   if (c.a <= 0.002) discard;
   fragColor = c;
 }
 )";
+
+// The program drawing a shape code: one each up to the star, then the arrows.
+int programOf(float code) { return std::min(static_cast<int>(code + 0.5f), UiRenderer::kPrograms - 1); }
 
 Color clamped(Color c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)}; }
 Color darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
@@ -143,9 +151,14 @@ UiRenderer::~UiRenderer() {
 }
 
 bool UiRenderer::init() {
-  if (!shader_.build("ui", kUiVs, kUiFs)) return error_ = shader_.error(), false;
-  uProj_ = shader_.uniform("uProj");
-  uFont_ = shader_.uniform("uFont");
+  for (int k = 0; k < kPrograms; ++k) {
+    Program& p = programs_[k];
+    const std::string fs = "#version 330 core\n#define SHAPE " + std::to_string(k) + "\n" + kUiFsBody;
+    const std::string name = "ui-" + std::to_string(k);
+    if (!p.shader.build(name.c_str(), kUiVs, fs.c_str())) return error_ = p.shader.error(), false;
+    p.proj = p.shader.uniform("uProj");
+    p.font = p.shader.uniform("uFont");
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -445,10 +458,12 @@ void UiRenderer::draw(const SceneWalk& walk, const Viewport& vp, FontAtlas& font
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(shader_.id());
   const Mat4 proj = Mat4::ortho(static_cast<float>(vp.width), static_cast<float>(vp.height));
-  glUniformMatrix4fv(uProj_, 1, GL_FALSE, proj.m);
-  glUniform1i(uFont_, 0);
+  for (const Program& p : programs_) {
+    glUseProgram(p.shader.id());
+    glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj.m);
+    glUniform1i(p.font, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   font.bind();
   glBindVertexArray(vao_);
@@ -457,7 +472,15 @@ void UiRenderer::draw(const SceneWalk& walk, const Viewport& vp, FontAtlas& font
   if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+  // In order (the blending needs it), one draw per run of one program.
+  for (size_t i = 0; i < verts_.size();) {
+    const int k = programOf(verts_[i].shape[0]);
+    size_t j = i + 3;
+    while (j < verts_.size() && programOf(verts_[j].shape[0]) == k) j += 3;
+    glUseProgram(programs_[k].shader.id());
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i), static_cast<GLsizei>(j - i));
+    i = j;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);

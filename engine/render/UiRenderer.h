@@ -78,6 +78,8 @@ class UiRenderer {
   // Shape codes of the fragment shader.
   enum Shape : int { Plain = 0, Text = 1, Circle, Ring, Rounded, Star, ArrowRight, ArrowLeft, ArrowUp, ArrowDown };
   static Shape shapeOf(std::string_view sprite);
+  // Fragment programs: one per shape code up to Star, one for the arrows.
+  static constexpr int kPrograms = Star + 2;
 
  private:
   struct Vertex {
@@ -103,8 +105,11 @@ class UiRenderer {
   void tri(const Vertex& a, const Vertex& b, const Vertex& c);
   Vertex vert(float xRef, float yRef, float u, float v, Color c, Shape s, float wPx, float hPx) const;
 
-  GlShader shader_;
-  GLint uProj_ = -1, uFont_ = -1;
+  struct Program {
+    GlShader shader;
+    GLint proj = -1, font = -1;
+  };
+  Program programs_[kPrograms];
   GLuint vao_ = 0, vbo_ = 0;
   size_t capacity_ = 0;
   std::vector<Vertex> verts_;
