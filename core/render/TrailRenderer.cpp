@@ -21,9 +21,14 @@ void TrailRenderer::lateTick() { sample(); }
 
 void TrailRenderer::dropOlderThan(double now) {
   const double life = time > 0 ? static_cast<double>(time) : 0.0;
-  size_t keep = 0;
-  while (keep < points_.size() && now - points_[keep].time > life) ++keep;
-  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(keep));
+  while (first_ < points_.size() && now - points_[first_].time > life) ++first_;
+  if (first_ == points_.size()) {
+    points_.clear();
+    first_ = 0;
+  } else if (first_ >= kFirstCapacity && 2 * first_ >= points_.size()) {
+    points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(first_));
+    first_ = 0;
+  }
 }
 
 void TrailRenderer::sample() {

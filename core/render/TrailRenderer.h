@@ -10,6 +10,7 @@
 // adds none and fades out.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/Component.h"
@@ -37,12 +38,13 @@ class TrailRenderer : public Comp<TrailRenderer> {
   bool emitting = true;            // samples new points while true
 
   // Oldest first.
-  const std::vector<Point>& points() const { return points_; }
+  std::span<const Point> points() const { return {points_.data() + first_, points_.size() - first_}; }
   // The object's world position as last sampled: where the ribbon ends.
   Vec3 headPosition() const { return head_; }
   // Drops every point; the next sample starts a new trail.
   void clear() {
     points_.clear();
+    first_ = 0;
     hasLast_ = false;
   }
   // Samples now and drops old points; done by the late tick, public for a
@@ -56,7 +58,11 @@ class TrailRenderer : public Comp<TrailRenderer> {
   void dropOlderThan(double now);
   static constexpr size_t kFirstCapacity = 64;  // points reserved with the first one
 
+  // Points before first_ have dropped. They leave the vector in batches,
+  // once they are half of it: a trail being laid drops one nearly every
+  // frame, and moving the rest down each time costs more than the trail.
   std::vector<Point> points_;
+  size_t first_ = 0;
   Vec3 head_;
   Vec3 lastAdded_;        // the newest point ever added, dropped or not
   bool hasLast_ = false;

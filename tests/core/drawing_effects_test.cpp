@@ -1,6 +1,8 @@
 // Trails and particle effects over frames of scaled time.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "core/GameObject.h"
 #include "core/World.h"
 #include "core/render/ParticleEffect.h"
@@ -30,7 +32,7 @@ TEST(DrawingTrailTest, PointsStayInWorldSpaceWhenTheTrailIsMovedToAnotherParent)
     w.frame(kDt);
   }
   ASSERT_EQ(trail->points().size(), 5u);
-  const std::vector<TrailRenderer::Point> laid = trail->points();
+  const std::vector<TrailRenderer::Point> laid(trail->points().begin(), trail->points().end());
   for (size_t i = 0; i < laid.size(); ++i) EXPECT_EQ(laid[i].position, (Vec3{0.5f * static_cast<float>(i), 0, 2}));
 
   // Left behind in a group that is turned, scaled and elsewhere.
@@ -87,6 +89,33 @@ TEST(DrawingTrailTest, PointsOlderThanTheTrailTimeDrop) {
   trail->emitting = true;
   w.frame(dt);
   EXPECT_EQ(trail->points().size(), 1u);
+}
+
+TEST(DrawingTrailTest, ALongTrailKeepsExactlyItsLivePointsInOrder) {
+  // Hundreds of drops, so the dropped points leave the storage in several
+  // batches; after every frame the trail must hold exactly the points a
+  // plain list of the samples younger than `time` holds.
+  constexpr float dt = 0.125f;
+  World w;
+  auto* o = w.createObject("trail");
+  auto* trail = o->addComponent<TrailRenderer>();
+  trail->time = 20.0f;  // 160 frames of points
+  std::deque<TrailRenderer::Point> want;
+  for (int f = 1; f <= 1200; ++f) {
+    // Still for a while now and then: the trail thins out to nothing and starts again.
+    const bool still = (f / 300) % 2 == 1 && f % 300 < 200;
+    if (!still) o->transform().setPosition({static_cast<float>(f), 0, 0});
+    w.frame(dt);
+    const double now = w.time().time();
+    if (!still) want.push_back({o->transform().position(), now});
+    while (!want.empty() && now - want.front().time > trail->time) want.pop_front();
+    const auto got = trail->points();
+    ASSERT_EQ(got.size(), want.size()) << "frame " << f;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].time, want[i].time) << "frame " << f << ", point " << i;
+      ASSERT_EQ(got[i].position, want[i].position) << "frame " << f << ", point " << i;
+    }
+  }
 }
 
 TEST(DrawingTrailTest, CloneStartsWithoutTheOriginalsPoints) {
