@@ -44,9 +44,9 @@ void FontAtlas::reset() {
   penY_ = kPad;
   rowH_ = 0;
   glBindTexture(GL_TEXTURE_2D, tex_);
-  scratch_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  image_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, image_.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   setPointFiltering(pointFilter_);
@@ -66,8 +66,34 @@ void FontAtlas::setPointFiltering(bool on) {
 void FontAtlas::bind() {
   glBindTexture(GL_TEXTURE_2D, tex_);
   if (mipsDirty_) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMips();
     mipsDirty_ = false;
+  }
+}
+
+// Each level averages 2 x 2 pixels of the one above, from the copy kept
+// here. Not glGenerateMipmap: on a software GL (llvmpipe), every first draw
+// of a frame that samples a texture whose levels it generated waits until
+// all drawing queued before it is done, which makes the frame's drawing and
+// the CPU's work take turns.
+void FontAtlas::uploadMips() {
+  const uint8_t* above = image_.data();
+  int n = kAtlasSize;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int level = 1; n > 1; ++level) {
+    const int m = n / 2;
+    std::vector<uint8_t>& out = level % 2 ? mipA_ : mipB_;
+    out.resize(static_cast<size_t>(m) * m);
+    for (int y = 0; y < m; ++y) {
+      const uint8_t* r0 = above + static_cast<size_t>(2 * y) * n;
+      const uint8_t* r1 = r0 + n;
+      for (int x = 0; x < m; ++x)
+        out[static_cast<size_t>(y) * m + x] =
+            static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 2) / 4);
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_R8, m, m, 0, GL_RED, GL_UNSIGNED_BYTE, out.data());
+    above = out.data();
+    n = m;
   }
 }
 
@@ -112,16 +138,19 @@ const FontAtlas::Glyph& FontAtlas::add(char32_t c) {
       }
       return add(c);
     }
-    scratch_.resize(static_cast<size_t>(w) * h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < h; ++y) {
       const auto* row = static_cast<const uint32_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * (rgba->pitch / 4);
-      for (int x = 0; x < w; ++x) scratch_[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
+      uint8_t* to = image_.data() + static_cast<size_t>(penY_ + y) * kAtlasSize + penX_;
+      for (int x = 0; x < w; ++x) to[x] = static_cast<uint8_t>(row[x] >> 24);
     }
     SDL_UnlockSurface(rgba);
     glBindTexture(GL_TEXTURE_2D, tex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, w, h, GL_RED, GL_UNSIGNED_BYTE, scratch_.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, kAtlasSize);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, w, h, GL_RED, GL_UNSIGNED_BYTE,
+                    image_.data() + static_cast<size_t>(penY_) * kAtlasSize + penX_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     mipsDirty_ = true;
     const float inv = 1.0f / kAtlasSize;
     g.u0 = penX_ * inv;

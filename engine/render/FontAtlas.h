@@ -76,7 +76,10 @@ class FontAtlas {
   std::unordered_map<char32_t, Glyph> glyphs_;
   Glyph ascii_[128];
   bool asciiReady_[128] = {};
-  std::vector<uint8_t> scratch_;
+  void uploadMips();
+  std::vector<uint8_t> image_;        // the atlas as uploaded (level 0)
+  std::vector<uint8_t> mipA_, mipB_;  // levels being averaged, alternately
+
 };
 
 }  // namespace bv
