@@ -175,6 +175,7 @@ float safeInvSq(float s) {
 SceneRenderer::~SceneRenderer() {
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
   if (dynVbo_) glDeleteBuffers(1, &dynVbo_);
+  if (dynEbo_) glDeleteBuffers(1, &dynEbo_);
   if (dynVao_) glDeleteVertexArrays(1, &dynVao_);
 }
 
@@ -213,8 +214,10 @@ bool SceneRenderer::init() {
   glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &dynVao_);
   glGenBuffers(1, &dynVbo_);
+  glGenBuffers(1, &dynEbo_);
   glBindVertexArray(dynVao_);
   glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynEbo_);  // kept by the vertex array
   const auto stride = static_cast<GLsizei>(sizeof(DynVertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, pos)));
@@ -330,18 +333,25 @@ void SceneRenderer::drawItems(size_t from, size_t to) {
   glFrontFace(GL_CW);
 }
 
-void SceneRenderer::pushVertex(Vec3 p, float u, float v, const Color& c) {
+void SceneRenderer::drawDyn(size_t fromIndex, size_t toIndex) {
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(toIndex - fromIndex), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(fromIndex * sizeof(uint32_t)));
+}
+
+uint32_t SceneRenderer::pushVertex(Vec3 p, float u, float v, const Color& c) {
   dyn_.push_back({{p.x, p.y, p.z}, {u, v}, {c.r, c.g, c.b, c.a}});
+  return static_cast<uint32_t>(dyn_.size() - 1);
+}
+
+void SceneRenderer::pushQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  dynIdx_.insert(dynIdx_.end(), {a, b, c, a, c, d});
 }
 
 void SceneRenderer::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col) {
   // a b c d counter-clockwise from bottom-left; both faces are drawn (no culling here).
-  pushVertex(a, uv[0], uv[3], col);
-  pushVertex(b, uv[2], uv[3], col);
-  pushVertex(c, uv[2], uv[1], col);
-  pushVertex(a, uv[0], uv[3], col);
-  pushVertex(c, uv[2], uv[1], col);
-  pushVertex(d, uv[0], uv[1], col);
+  const uint32_t ia = pushVertex(a, uv[0], uv[3], col), ib = pushVertex(b, uv[2], uv[3], col),
+                 ic = pushVertex(c, uv[2], uv[1], col), id = pushVertex(d, uv[0], uv[1], col);
+  pushQuad(ia, ib, ic, id);
 }
 
 void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) {
@@ -357,8 +367,9 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
       if (i >= n || t->time <= 0) return 0.0f;
       return clamp01(static_cast<float>((now - pts[i].time) / t->time));
     };
-    Vec3 prevL, prevR;
-    Color prevC;
+    // Two vertices a point, shared by the pieces on either side of it (the
+    // trail program reads no uv).
+    uint32_t prevL = 0, prevR = 0;
     for (size_t i = 0; i < count; ++i) {
       const Vec3 p = at(i);
       const Vec3 tangent = at(std::min(i + 1, count - 1)) - at(i > 0 ? i - 1 : 0);
@@ -368,16 +379,9 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
       const float half = 0.5f * lerpUnclamped(t->startWidth, t->endWidth, a);
       const Color c{lerpUnclamped(t->startColor.r, t->endColor.r, a), lerpUnclamped(t->startColor.g, t->endColor.g, a),
                     lerpUnclamped(t->startColor.b, t->endColor.b, a), lerpUnclamped(t->startColor.a, t->endColor.a, a)};
-      const Vec3 l = p - side * half, r = p + side * half;
-      if (i > 0) {
-        pushVertex(prevL, 0, 0, prevC);
-        pushVertex(prevR, 1, 0, prevC);
-        pushVertex(r, 1, 1, c);
-        pushVertex(prevL, 0, 0, prevC);
-        pushVertex(r, 1, 1, c);
-        pushVertex(l, 0, 1, c);
-      }
-      prevL = l, prevR = r, prevC = c;
+      const uint32_t l = pushVertex(p - side * half, 0, 0, c), r = pushVertex(p + side * half, 1, 0, c);
+      if (i > 0) pushQuad(prevL, prevR, r, l);
+      prevL = l, prevR = r;
     }
   }
 }
@@ -530,17 +534,24 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   // Dynamic geometry: trails (drawn before transparent meshes), then
   // particles and labels (after them).
   dyn_.clear();
+  dynIdx_.clear();
   buildTrails(walk, w.time().time(), camPos);
-  const size_t trailEnd = dyn_.size();
+  const size_t trailEnd = dynIdx_.size();
   const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up(), camForward = camRot * Vec3::forward();
   buildParticles(walk, particles, camRight, camUp);
-  const size_t particleEnd = dyn_.size();
+  const size_t particleEnd = dynIdx_.size();
   buildLabels(walk, font, camPos, camForward, camRight, camUp);
-  const size_t labelEnd = dyn_.size();
-  stats_.dynamicVertices = static_cast<int>(labelEnd);
+  const size_t labelEnd = dynIdx_.size();
+  stats_.dynamicVertices = static_cast<int>(dyn_.size());
   if (labelEnd) {
+    glBindVertexArray(dynVao_);
+    const size_t ibytes = labelEnd * sizeof(uint32_t);
+    if (ibytes > dynIdxCapacity_) dynIdxCapacity_ = std::max(ibytes, dynIdxCapacity_ * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynIdxCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), dynIdx_.data());
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-    const size_t dbytes = labelEnd * sizeof(DynVertex);
+    const size_t dbytes = dyn_.size() * sizeof(DynVertex);
     if (dbytes > dynCapacity_) dynCapacity_ = std::max(dbytes, dynCapacity_ * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynCapacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(dbytes), dyn_.data());
@@ -592,7 +603,7 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   };
   if (trailEnd > 0) {
     useDyn(kTrails);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailEnd));
+    drawDyn(0, trailEnd);
   }
   if (firstTransparent < items_.size()) {
     glEnable(GL_CULL_FACE);
@@ -600,12 +611,12 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   }
   if (particleEnd > trailEnd) {
     useDyn(kParticles);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(trailEnd), static_cast<GLsizei>(particleEnd - trailEnd));
+    drawDyn(trailEnd, particleEnd);
   }
   if (labelEnd > particleEnd) {
     useDyn(kLabels);
     glDisable(GL_DEPTH_TEST);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(particleEnd), static_cast<GLsizei>(labelEnd - particleEnd));
+    drawDyn(particleEnd, labelEnd);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -128,7 +128,10 @@ class SceneRenderer {
   void buildParticles(const SceneWalk& walk, const ParticleSim& sim, Vec3 camRight, Vec3 camUp);
   void buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camPos, Vec3 camForward, Vec3 camRight, Vec3 camUp);
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col);
-  void pushVertex(Vec3 p, float u, float v, const Color& c);
+  uint32_t pushVertex(Vec3 p, float u, float v, const Color& c);  // its index
+  void pushQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);  // two triangles a b c, a c d
+  // Draws the effect triangles of indices [fromIndex, toIndex).
+  void drawDyn(size_t fromIndex, size_t toIndex);
 
   MeshProgram meshPrograms_[2];
   DynProgram dynPrograms_[kDynKinds];
@@ -136,13 +139,14 @@ class SceneRenderer {
   bool baseInstance_ = false;  // glDrawElementsInstancedBaseInstance is there (GL 4.2 or ARB_base_instance)
   GLuint instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;
-  GLuint dynVao_ = 0, dynVbo_ = 0;
-  size_t dynCapacity_ = 0;
+  GLuint dynVao_ = 0, dynVbo_ = 0, dynEbo_ = 0;
+  size_t dynCapacity_ = 0, dynIdxCapacity_ = 0;
   MeshCache meshes_;
   Frustum frustum_;
   std::vector<Instance> instances_, sorted_;
   std::vector<Item> items_;
   std::vector<DynVertex> dyn_;
+  std::vector<uint32_t> dynIdx_;  // effect triangles: vertices shared within a ribbon or a quad
   std::vector<LabelAt> labelOrder_;
   Stats stats_;
   uint64_t frame_ = 0;

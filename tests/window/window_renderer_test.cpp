@@ -230,7 +230,7 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
     }
   EXPECT_GT(yellow, 1000);
   EXPECT_GT(cyan, 100);
-  EXPECT_GT(fe->scene().stats().dynamicVertices, 6 * 50);
+  EXPECT_GT(fe->scene().stats().dynamicVertices, 4 * 50);  // a quad of four vertices a particle
 }
 
 TEST(SceneRenderer, FogFollowsTheDepthAcrossAGroundOfTwoHugeTriangles) {
