@@ -186,11 +186,7 @@ bool SceneRenderer::init() {
     const std::string prefix = "#version 330 core\n#define FOG_PER_PIXEL " + std::to_string(k) + "\n";
     const std::string vs = prefix + kMeshVsBody, fs = prefix + kMeshFsBody;
     if (!m.shader.build(kMeshNames[k], vs.c_str(), fs.c_str())) return error_ = m.shader.error(), false;
-    m.viewProj = m.shader.uniform("uViewProj");
-    m.cam = m.shader.uniform("uCamPos");
-    m.camForward = m.shader.uniform("uCamForward");
-    m.fogDensity = m.shader.uniform("uFogDensity");
-    m.fogColor = m.shader.uniform("uFogColor");
+    m.view.find(m.shader);
     m.light = m.shader.uniform("uLightDir");
     m.lightColor = m.shader.uniform("uLightColor");
     m.sky = m.shader.uniform("uAmbientSky");
@@ -201,13 +197,8 @@ bool SceneRenderer::init() {
     DynProgram& d = dynPrograms_[k];
     const std::string fs = "#version 330 core\n#define KIND " + std::to_string(k) + "\n" + kDynFsBody;
     if (!d.shader.build(kKindNames[k], kDynVs, fs.c_str())) return error_ = d.shader.error(), false;
-    const GLuint id = d.shader.id();
-    d.viewProj = glGetUniformLocation(id, "uViewProj");
-    d.cam = glGetUniformLocation(id, "uCamPos");
-    d.camForward = glGetUniformLocation(id, "uCamForward");
-    d.fogDensity = glGetUniformLocation(id, "uFogDensity");
-    d.fogColor = glGetUniformLocation(id, "uFogColor");
-    d.font = glGetUniformLocation(id, "uFont");
+    d.view.find(d.shader);
+    d.font = d.shader.uniform("uFont");
   }
 
   baseInstance_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
@@ -227,6 +218,14 @@ bool SceneRenderer::init() {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DynVertex, color)));
   glBindVertexArray(0);
   return true;
+}
+
+void SceneRenderer::ViewUniforms::find(const GlShader& s) {
+  viewProj = s.uniform("uViewProj");
+  cam = s.uniform("uCamPos");
+  camForward = s.uniform("uCamForward");
+  fogDensity = s.uniform("uFogDensity");
+  fogColor = s.uniform("uFogColor");
 }
 
 void SceneRenderer::addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, Vec3 s, const Material* mat,
@@ -566,13 +565,17 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
+  // Of the program in use.
+  auto setView = [&](const ViewUniforms& u) {
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(u.cam, camPos.x, camPos.y, camPos.z);
+    glUniform3f(u.camForward, camForward.x, camForward.y, camForward.z);
+    glUniform1f(u.fogDensity, fogDensity_);
+    glUniform3f(u.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+  };
   for (const MeshProgram& m : meshPrograms_) {
     glUseProgram(m.shader.id());
-    glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniform3f(m.cam, camPos.x, camPos.y, camPos.z);
-    glUniform3f(m.camForward, camForward.x, camForward.y, camForward.z);
-    glUniform1f(m.fogDensity, fogDensity_);
-    glUniform3f(m.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+    setView(m.view);
     glUniform3f(m.light, toLight.x, toLight.y, toLight.z);
     glUniform3f(m.lightColor, lighting.light.r, lighting.light.g, lighting.light.b);
     glUniform3f(m.sky, lighting.ambientSky.r, lighting.ambientSky.g, lighting.ambientSky.b);
@@ -587,11 +590,7 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   auto useDyn = [&](int kind) {
     const DynProgram& d = dynPrograms_[kind];
     glUseProgram(d.shader.id());
-    glUniformMatrix4fv(d.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniform3f(d.cam, camPos.x, camPos.y, camPos.z);
-    glUniform3f(d.camForward, camForward.x, camForward.y, camForward.z);
-    glUniform1f(d.fogDensity, fogDensity_);
-    glUniform3f(d.fogColor, rs.fogColor[0], rs.fogColor[1], rs.fogColor[2]);
+    setView(d.view);
     if (kind == kLabels) {
       glUniform1i(d.font, 0);
       glActiveTexture(GL_TEXTURE0);

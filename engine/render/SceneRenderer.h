@@ -107,15 +107,21 @@ class SceneRenderer {
   // The effects' programs: trails plain, particles as soft discs, labels
   // from the font atlas.
   enum DynKind { kTrails = 0, kParticles = 1, kLabels = 2, kDynKinds = 3 };
+  // The camera and fog uniforms every program has.
+  struct ViewUniforms {
+    GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1;
+    void find(const GlShader& s);
+  };
   struct DynProgram {
     GlShader shader;
-    GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1, font = -1;
+    ViewUniforms view;
+    GLint font = -1;
   };
   // Meshes: fogged at the vertices [0] or, for the few big ones, per pixel [1].
   struct MeshProgram {
     GlShader shader;
-    GLint viewProj = -1, cam = -1, camForward = -1, fogDensity = -1, fogColor = -1, light = -1, lightColor = -1,
-          sky = -1, ground = -1;
+    ViewUniforms view;
+    GLint light = -1, lightColor = -1, sky = -1, ground = -1;
   };
 
   void addInstance(const MeshCache::Entry* e, Vec3 pos, Quat rot, Vec3 scale, const class Material* mat,
