@@ -72,10 +72,10 @@ void FontAtlas::bind() {
 }
 
 // Each level averages 2 x 2 pixels of the one above, from the copy kept
-// here. Not glGenerateMipmap: on a software GL (llvmpipe), every first draw
-// of a frame that samples a texture whose levels it generated waits until
-// all drawing queued before it is done, which makes the frame's drawing and
-// the CPU's work take turns.
+// here. Not glGenerateMipmap: on a software GL (llvmpipe), the first draw
+// of each frame that samples a texture whose levels it generated waits
+// until all drawing queued before it is done, so the CPU stood idle in the
+// middle of every frame.
 void FontAtlas::uploadMips() {
   const uint8_t* above = image_.data();
   int n = kAtlasSize;
