@@ -141,6 +141,11 @@ void main() {
 }
 )";
 
+// Trail pieces: a point is skipped while the trail bends less than half a
+// degree there (cos^2 of it) and the piece stays this long, world units.
+constexpr float kTrailStraight = 0.99992385f;
+constexpr float kTrailPieceMax = 2.0f;
+
 constexpr uint64_t kTransparentBit = 1ull << 63;
 // Opaque sort keys: band (4 bits), fog per pixel (1), mesh id (26 bits),
 // mirrored (1), depth (31).
@@ -367,10 +372,23 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
       return clamp01(static_cast<float>((now - pts[i].time) / t->time));
     };
     // Two vertices a point, shared by the pieces on either side of it (the
-    // trail program reads no uv).
+    // trail program reads no uv). A point on the straight line between its
+    // neighbours adds nothing to the picture: a trail is sampled every few
+    // centimetres, and a software GL pays dearly for every tiny triangle.
+    // Pieces stay short, so colour and width still fade smoothly.
     uint32_t prevL = 0, prevR = 0;
+    size_t last = 0;  // the latest point drawn
     for (size_t i = 0; i < count; ++i) {
       const Vec3 p = at(i);
+      if (i > 0 && i + 1 < count) {
+        const Vec3 next = at(i + 1), from = at(last);
+        const Vec3 d0 = p - from, d1 = next - p;
+        const float d = dot(d0, d1);
+        if (d > 0 && d * d >= kTrailStraight * d0.sqrLength() * d1.sqrLength() &&
+            (next - from).sqrLength() <= kTrailPieceMax * kTrailPieceMax)
+          continue;
+      }
+      last = i;
       const Vec3 tangent = at(std::min(i + 1, count - 1)) - at(i > 0 ? i - 1 : 0);
       Vec3 side = cross(tangent, camPos - p).normalized();
       // Age 0 is the newest end: start width and colour there.

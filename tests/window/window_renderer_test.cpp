@@ -233,6 +233,44 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
   EXPECT_GT(fe->scene().stats().dynamicVertices, 4 * 50);  // a quad of four vertices a particle
 }
 
+TEST(SceneRenderer, AStraightTrailIsDrawnInLongPiecesABentOneKeepsEveryPoint) {
+  // 41 points 0.2 apart: straight, they make pieces of up to 2 units (and
+  // the same ribbon on the screen); zig-zagging, every point is a corner.
+  auto draw = [](bool zigzag, int* yellow) {
+    Stage s;
+    GameObject* t = s.w.createObject("trail");
+    auto* trail = t->addComponent<TrailRenderer>();
+    trail->startColor = trail->endColor = {1, 1, 0, 1};
+    trail->startWidth = trail->endWidth = 0.6f;
+    trail->time = 100;
+    trail->minVertexDistance = 0.05f;
+    ScratchDir dir;
+    WindowOptions o = testOptions(0);
+    o.screenshotAt = {41};
+    o.screenshotDir = dir.path();
+    std::string error;
+    auto fe = WindowFrontEnd::open(o, error);
+    EXPECT_NE(fe, nullptr) << error;
+    if (!fe) return 0;
+    for (int i = 0; i < 41; ++i) {
+      t->transform().setPosition({-4.0f + 0.2f * i, zigzag && i % 2 ? 0.3f : 0.0f, 0});
+      fe->frame(s.w, nullptr);
+    }
+    const Png p = loadPng(dir.file("frame-000041.png"));
+    *yellow = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) *yellow += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
+    return fe->scene().stats().dynamicVertices;
+  };
+  int straightYellow = 0, bentYellow = 0;
+  const int straight = draw(false, &straightYellow), bent = draw(true, &bentYellow);
+  EXPECT_EQ(bent, 2 * 41);
+  EXPECT_GE(straight, 2 * 5);  // 8 units in pieces of at most 2
+  EXPECT_LE(straight, 2 * 6);
+  EXPECT_GT(straightYellow, 1000);
+  EXPECT_GT(bentYellow, 1000);
+}
+
 TEST(SceneRenderer, FogFollowsTheDepthAcrossAGroundOfTwoHugeTriangles) {
   // A camera 2 units over a 20 km plane looking down the road: the ground
   // at the bottom of the screen is a few units away and clear; towards the
