@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/GameObject.h"
@@ -42,8 +43,9 @@ struct Stage {
     o->transform().setLocalScale(scale);
     return o;
   }
-  // Runs `frames` frames and returns the last one's picture.
-  Png render(int frames = 1, SceneRenderer::Stats* stats = nullptr) {
+  // Runs `frames` frames, calling `before` (if given) with the frame's index
+  // ahead of each, and returns the last one's picture.
+  Png render(int frames = 1, SceneRenderer::Stats* stats = nullptr, const std::function<void(int)>& before = {}) {
     ScratchDir dir;
     WindowOptions o = testOptions(0);
     o.screenshotAt = {static_cast<uint64_t>(frames)};
@@ -52,7 +54,10 @@ struct Stage {
     auto fe = WindowFrontEnd::open(o, error);
     EXPECT_NE(fe, nullptr) << error;
     if (!fe) return {};
-    for (int i = 0; i < frames; ++i) fe->frame(w, nullptr);
+    for (int i = 0; i < frames; ++i) {
+      if (before) before(i);
+      fe->frame(w, nullptr);
+    }
     if (stats) *stats = fe->scene().stats();
     return loadPng(dir.file("frame-" + std::string(6 - std::to_string(frames).size(), '0') + std::to_string(frames) + ".png"));
   }
@@ -208,18 +213,8 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
   pe->lifetime = 5;
   fx->transform().setPosition({3, 3, 0});
   // The trail is laid by moving its object over a few frames.
-  ScratchDir dir;
-  WindowOptions o = testOptions(0);
-  o.screenshotAt = {12};
-  o.screenshotDir = dir.path();
-  std::string error;
-  auto fe = WindowFrontEnd::open(o, error);
-  ASSERT_NE(fe, nullptr) << error;
-  for (int i = 0; i < 12; ++i) {
-    t->transform().setPosition({-4.0f + 0.5f * i, -3, 0});
-    fe->frame(s.w, nullptr);
-  }
-  const Png p = loadPng(dir.file("frame-000012.png"));
+  SceneRenderer::Stats st;
+  const Png p = s.render(12, &st, [&](int i) { t->transform().setPosition({-4.0f + 0.5f * i, -3, 0}); });
   ASSERT_TRUE(p.ok());
   int yellow = 0, cyan = 0;
   for (int y = 0; y < p.height; ++y)
@@ -230,7 +225,7 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
     }
   EXPECT_GT(yellow, 1000);
   EXPECT_GT(cyan, 100);
-  EXPECT_GT(fe->scene().stats().dynamicVertices, 4 * 50);  // a quad of four vertices a particle
+  EXPECT_GT(st.dynamicVertices, 4 * 50);  // a quad of four vertices a particle
 }
 
 TEST(SceneRenderer, AStraightTrailIsDrawnInLongPiecesABentOneKeepsEveryPoint) {
@@ -244,23 +239,14 @@ TEST(SceneRenderer, AStraightTrailIsDrawnInLongPiecesABentOneKeepsEveryPoint) {
     trail->startWidth = trail->endWidth = 0.6f;
     trail->time = 100;
     trail->minVertexDistance = 0.05f;
-    ScratchDir dir;
-    WindowOptions o = testOptions(0);
-    o.screenshotAt = {41};
-    o.screenshotDir = dir.path();
-    std::string error;
-    auto fe = WindowFrontEnd::open(o, error);
-    EXPECT_NE(fe, nullptr) << error;
-    if (!fe) return 0;
-    for (int i = 0; i < 41; ++i) {
+    SceneRenderer::Stats st;
+    const Png p = s.render(41, &st, [&](int i) {
       t->transform().setPosition({-4.0f + 0.2f * i, zigzag && i % 2 ? 0.3f : 0.0f, 0});
-      fe->frame(s.w, nullptr);
-    }
-    const Png p = loadPng(dir.file("frame-000041.png"));
+    });
     *yellow = 0;
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) *yellow += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
-    return fe->scene().stats().dynamicVertices;
+    return st.dynamicVertices;
   };
   int straightYellow = 0, bentYellow = 0;
   const int straight = draw(false, &straightYellow), bent = draw(true, &bentYellow);
