@@ -358,7 +358,7 @@ void SceneRenderer::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], cons
   pushQuad(ia, ib, ic, id);
 }
 
-void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) {
+void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos, Vec3 camForward) {
   for (const TrailRenderer* t : walk.trails) {
     const auto& pts = t->points();
     if (pts.empty()) continue;
@@ -375,9 +375,24 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
     // trail program reads no uv). A point on the straight line between its
     // neighbours adds nothing to the picture: a trail is sampled every few
     // centimetres, and a software GL pays dearly for every tiny triangle.
-    // Pieces stay short, so colour and width still fade smoothly.
-    uint32_t prevL = 0, prevR = 0;
-    size_t last = 0;  // the latest point drawn
+    // Pieces stay short, so colour and width still fade smoothly. Most of a
+    // skid lies behind the camera: a piece wholly behind it is left out, and
+    // a point gets its vertices only once a piece drawn needs them.
+    struct Corner {
+      Vec3 l, r;
+      Color c;
+      bool behind = false;
+      bool made = false;
+      uint32_t il = 0, ir = 0;
+    };
+    auto make = [&](Corner& k) {
+      if (k.made) return;
+      k.il = pushVertex(k.l, 0, 0, k.c);
+      k.ir = pushVertex(k.r, 1, 0, k.c);
+      k.made = true;
+    };
+    Corner prev;
+    size_t last = 0;  // the latest point kept
     for (size_t i = 0; i < count; ++i) {
       const Vec3 p = at(i);
       if (i > 0 && i + 1 < count) {
@@ -396,9 +411,13 @@ void SceneRenderer::buildTrails(const SceneWalk& walk, double now, Vec3 camPos) 
       const float half = 0.5f * lerpUnclamped(t->startWidth, t->endWidth, a);
       const Color c{lerpUnclamped(t->startColor.r, t->endColor.r, a), lerpUnclamped(t->startColor.g, t->endColor.g, a),
                     lerpUnclamped(t->startColor.b, t->endColor.b, a), lerpUnclamped(t->startColor.a, t->endColor.a, a)};
-      const uint32_t l = pushVertex(p - side * half, 0, 0, c), r = pushVertex(p + side * half, 1, 0, c);
-      if (i > 0) pushQuad(prevL, prevR, r, l);
-      prevL = l, prevR = r;
+      Corner cur{p - side * half, p + side * half, c, dot(p - camPos, camForward) < -half};
+      if (i > 0 && !(prev.behind && cur.behind)) {
+        make(prev);
+        make(cur);
+        pushQuad(prev.il, prev.ir, cur.ir, cur.il);
+      }
+      prev = cur;
     }
   }
 }
@@ -552,9 +571,10 @@ void SceneRenderer::draw(World& w, const SceneWalk& walk, const Viewport& vp, Fo
   // particles and labels (after them).
   dyn_.clear();
   dynIdx_.clear();
-  buildTrails(walk, w.time().time(), camPos);
+  const Vec3 camForward = camRot * Vec3::forward();
+  buildTrails(walk, w.time().time(), camPos, camForward);
   const size_t trailEnd = dynIdx_.size();
-  const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up(), camForward = camRot * Vec3::forward();
+  const Vec3 camRight = camRot * Vec3::right(), camUp = camRot * Vec3::up();
   buildParticles(walk, particles, camRight, camUp);
   const size_t particleEnd = dynIdx_.size();
   buildLabels(walk, font, camPos, camForward, camRight, camUp);

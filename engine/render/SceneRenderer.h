@@ -130,7 +130,7 @@ class SceneRenderer {
   // Points a mesh's vertex array at the instance buffer (once per array when
   // base instances are available; before every draw otherwise).
   void bindInstances(const MeshCache::Entry& e, size_t firstInstance);
-  void buildTrails(const SceneWalk& walk, double now, Vec3 camPos);
+  void buildTrails(const SceneWalk& walk, double now, Vec3 camPos, Vec3 camForward);
   void buildParticles(const SceneWalk& walk, const ParticleSim& sim, Vec3 camRight, Vec3 camUp);
   void buildLabels(const SceneWalk& walk, FontAtlas& font, Vec3 camPos, Vec3 camForward, Vec3 camRight, Vec3 camUp);
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const float uv[4], const Color& col);

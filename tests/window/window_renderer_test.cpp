@@ -257,6 +257,27 @@ TEST(SceneRenderer, AStraightTrailIsDrawnInLongPiecesABentOneKeepsEveryPoint) {
   EXPECT_GT(bentYellow, 1000);
 }
 
+TEST(SceneRenderer, TheStretchOfATrailBehindTheCameraGetsNoVertices) {
+  // A straight trail from 30 units behind the camera (z = -10) to 10 in
+  // front of it: pieces of 2 units, of which only the ones reaching in
+  // front of the camera are drawn, and the part in view still shows.
+  Stage s;
+  GameObject* t = s.w.createObject("trail");
+  auto* trail = t->addComponent<TrailRenderer>();
+  trail->startColor = trail->endColor = {1, 1, 0, 1};
+  trail->startWidth = trail->endWidth = 0.6f;
+  trail->time = 100;
+  SceneRenderer::Stats st;
+  const Png p = s.render(41, &st, [&](int i) { t->transform().setPosition({0, -1, -40.0f + i}); });
+  ASSERT_TRUE(p.ok());
+  // Kept points every 2 units from z = -40 to 0; from z = -12 on they are drawn.
+  EXPECT_EQ(st.dynamicVertices, 2 * 7);
+  int yellow = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) yellow += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
+  EXPECT_GT(yellow, 1000);
+}
+
 TEST(SceneRenderer, FogFollowsTheDepthAcrossAGroundOfTwoHugeTriangles) {
   // A camera 2 units over a 20 km plane looking down the road: the ground
   // at the bottom of the screen is a few units away and clear; towards the
