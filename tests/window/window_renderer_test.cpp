@@ -64,6 +64,22 @@ struct Stage {
 };
 
 const uint8_t* middle(const Png& p) { return p.at(p.width / 2, p.height / 2); }
+
+// A yellow trail that keeps its points for 100 s, on an object of its own.
+TrailRenderer* addYellowTrail(Stage& s, float width) {
+  auto* trail = s.w.createObject("trail")->addComponent<TrailRenderer>();
+  trail->startColor = trail->endColor = {1, 1, 0, 1};
+  trail->startWidth = trail->endWidth = width;
+  trail->time = 100;
+  return trail;
+}
+
+int yellowPixels(const Png& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) n += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
+  return n;
+}
 bool black(const uint8_t* c) { return c[0] < 8 && c[1] < 8 && c[2] < 8; }
 
 // A square in the x-y plane, clockwise seen from -z (facing the camera).
@@ -197,12 +213,7 @@ TEST(SceneRenderer, SmallAndBigMeshesAreFoggedByTheSameCurve) {
 
 TEST(SceneRenderer, TrailsAndParticlesShowUp) {
   Stage s;
-  GameObject* t = s.w.createObject("trail");
-  auto* trail = t->addComponent<TrailRenderer>();
-  trail->startColor = {1, 1, 0, 1};
-  trail->endColor = {1, 1, 0, 1};
-  trail->startWidth = trail->endWidth = 1.0f;
-  trail->time = 100;
+  Transform& t = addYellowTrail(s, 1.0f)->transform();
   GameObject* fx = s.w.createObject("sparks");
   auto* pe = fx->addComponent<ParticleEffect>();
   pe->color = {0, 1, 1, 1};
@@ -214,16 +225,12 @@ TEST(SceneRenderer, TrailsAndParticlesShowUp) {
   fx->transform().setPosition({3, 3, 0});
   // The trail is laid by moving its object over a few frames.
   SceneRenderer::Stats st;
-  const Png p = s.render(12, &st, [&](int i) { t->transform().setPosition({-4.0f + 0.5f * i, -3, 0}); });
+  const Png p = s.render(12, &st, [&](int i) { t.setPosition({-4.0f + 0.5f * i, -3, 0}); });
   ASSERT_TRUE(p.ok());
-  int yellow = 0, cyan = 0;
+  int cyan = 0;
   for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const uint8_t* c = p.at(x, y);
-      yellow += c[0] > 200 && c[1] > 200 && c[2] < 50;
-      cyan += c[0] < 50 && c[1] > 120 && c[2] > 120;
-    }
-  EXPECT_GT(yellow, 1000);
+    for (int x = 0; x < p.width; ++x) cyan += p.at(x, y)[0] < 50 && p.at(x, y)[1] > 120 && p.at(x, y)[2] > 120;
+  EXPECT_GT(yellowPixels(p), 1000);
   EXPECT_GT(cyan, 100);
   EXPECT_GT(st.dynamicVertices, 4 * 50);  // a quad of four vertices a particle
 }
@@ -233,19 +240,13 @@ TEST(SceneRenderer, AStraightTrailIsDrawnInLongPiecesABentOneKeepsEveryPoint) {
   // the same ribbon on the screen); zig-zagging, every point is a corner.
   auto draw = [](bool zigzag, int* yellow) {
     Stage s;
-    GameObject* t = s.w.createObject("trail");
-    auto* trail = t->addComponent<TrailRenderer>();
-    trail->startColor = trail->endColor = {1, 1, 0, 1};
-    trail->startWidth = trail->endWidth = 0.6f;
-    trail->time = 100;
+    TrailRenderer* trail = addYellowTrail(s, 0.6f);
     trail->minVertexDistance = 0.05f;
     SceneRenderer::Stats st;
     const Png p = s.render(41, &st, [&](int i) {
-      t->transform().setPosition({-4.0f + 0.2f * i, zigzag && i % 2 ? 0.3f : 0.0f, 0});
+      trail->transform().setPosition({-4.0f + 0.2f * i, zigzag && i % 2 ? 0.3f : 0.0f, 0});
     });
-    *yellow = 0;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) *yellow += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
+    *yellow = yellowPixels(p);
     return st.dynamicVertices;
   };
   int straightYellow = 0, bentYellow = 0;
@@ -262,20 +263,13 @@ TEST(SceneRenderer, TheStretchOfATrailBehindTheCameraGetsNoVertices) {
   // front of it: pieces of 2 units, of which only the ones reaching in
   // front of the camera are drawn, and the part in view still shows.
   Stage s;
-  GameObject* t = s.w.createObject("trail");
-  auto* trail = t->addComponent<TrailRenderer>();
-  trail->startColor = trail->endColor = {1, 1, 0, 1};
-  trail->startWidth = trail->endWidth = 0.6f;
-  trail->time = 100;
+  Transform& t = addYellowTrail(s, 0.6f)->transform();
   SceneRenderer::Stats st;
-  const Png p = s.render(41, &st, [&](int i) { t->transform().setPosition({0, -1, -40.0f + i}); });
+  const Png p = s.render(41, &st, [&](int i) { t.setPosition({0, -1, -40.0f + i}); });
   ASSERT_TRUE(p.ok());
   // Kept points every 2 units from z = -40 to 0; from z = -12 on they are drawn.
   EXPECT_EQ(st.dynamicVertices, 2 * 7);
-  int yellow = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) yellow += p.at(x, y)[0] > 200 && p.at(x, y)[1] > 200 && p.at(x, y)[2] < 50;
-  EXPECT_GT(yellow, 1000);
+  EXPECT_GT(yellowPixels(p), 1000);
 }
 
 TEST(SceneRenderer, FogFollowsTheDepthAcrossAGroundOfTwoHugeTriangles) {
