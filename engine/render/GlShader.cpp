@@ -4,6 +4,10 @@
 
 namespace bv {
 
+std::string shaderVariant(const char* name, int value, const char* body) {
+  return std::string("#version 330 core\n#define ") + name + " " + std::to_string(value) + "\n" + body;
+}
+
 namespace {
 
 GLuint compile(GLenum type, const char* src, std::string& error, const char* name) {

@@ -8,6 +8,10 @@
 
 namespace bv {
 
+// The source of one variant of a shader: the version line, then
+// `#define name value`, then `body` (which has no version line of its own).
+std::string shaderVariant(const char* name, int value, const char* body);
+
 class GlShader {
  public:
   GlShader() = default;

@@ -188,8 +188,8 @@ bool SceneRenderer::init() {
   static const char* const kMeshNames[2] = {"mesh", "mesh-pixel-fog"};
   for (int k = 0; k < 2; ++k) {
     MeshProgram& m = meshPrograms_[k];
-    const std::string prefix = "#version 330 core\n#define FOG_PER_PIXEL " + std::to_string(k) + "\n";
-    const std::string vs = prefix + kMeshVsBody, fs = prefix + kMeshFsBody;
+    const std::string vs = shaderVariant("FOG_PER_PIXEL", k, kMeshVsBody),
+                      fs = shaderVariant("FOG_PER_PIXEL", k, kMeshFsBody);
     if (!m.shader.build(kMeshNames[k], vs.c_str(), fs.c_str())) return error_ = m.shader.error(), false;
     m.view.find(m.shader);
     m.light = m.shader.uniform("uLightDir");
@@ -200,7 +200,7 @@ bool SceneRenderer::init() {
   static const char* const kKindNames[kDynKinds] = {"trails", "particles", "labels"};
   for (int k = 0; k < kDynKinds; ++k) {
     DynProgram& d = dynPrograms_[k];
-    const std::string fs = "#version 330 core\n#define KIND " + std::to_string(k) + "\n" + kDynFsBody;
+    const std::string fs = shaderVariant("KIND", k, kDynFsBody);
     if (!d.shader.build(kKindNames[k], kDynVs, fs.c_str())) return error_ = d.shader.error(), false;
     d.view.find(d.shader);
     d.font = d.shader.uniform("uFont");

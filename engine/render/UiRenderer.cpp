@@ -153,7 +153,7 @@ UiRenderer::~UiRenderer() {
 bool UiRenderer::init() {
   for (int k = 0; k < kPrograms; ++k) {
     Program& p = programs_[k];
-    const std::string fs = "#version 330 core\n#define SHAPE " + std::to_string(k) + "\n" + kUiFsBody;
+    const std::string fs = shaderVariant("SHAPE", k, kUiFsBody);
     const std::string name = "ui-" + std::to_string(k);
     if (!p.shader.build(name.c_str(), kUiVs, fs.c_str())) return error_ = p.shader.error(), false;
     p.proj = p.shader.uniform("uProj");
