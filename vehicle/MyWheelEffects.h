@@ -1,6 +1,7 @@
 // Skid trails of one wheel. While a skid lasts, one trail rides on the wheel
-// collider object; 0.1 s after the skid ends it is moved into the shared
-// "Skid Trails - Detached" root so it stays on the road; every trail is
+// collider object; 0.1 s after the skid ends (or when the next skid starts,
+// if that is sooner) it is moved into the shared "Skid Trails - Detached"
+// root so it stays on the road; every trail is
 // destroyed 7 s after its creation. The car drives it through EmitTireSmoke
 // (PlaySkid) and EndSkidTrail (StopSkid).
 #pragma once
@@ -40,6 +41,9 @@ class MyWheelEffects : public Comp<MyWheelEffects> {
   }
 
  private:
+  // Moves the trail on this wheel, if any, onto the road where it lies.
+  void leaveTrail();
+
   bool skidding_ = false;
   Ref<GameObject> m_SkidTrail;  // the trail attached to this wheel
   float skidTime = 0;           // scaled seconds since the last skid ended

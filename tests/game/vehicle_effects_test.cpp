@@ -197,22 +197,32 @@ TEST_F(VehicleTrailTest, ASkidLongerThanSevenSecondsLosesItsTrailAndLaysNoNewOne
   EXPECT_EQ(trails(), 1);
 }
 
-TEST_F(VehicleTrailTest, TwoSkidsCloseTogetherLeaveTheFirstTrailOnTheWheel) {
+TEST_F(VehicleTrailTest, ASkidStartingAgainWithinATenthLeavesTheFirstTrailWhereTheSecondBegins) {
   fx->EmitTireSmoke();
   Ref<GameObject> first = fx->currentTrail();
   vw.frames(1);
   fx->EndSkidTrail();
-  vw.frames(2);  // 0.04 s
+  fx->transform().setPosition({3, 0.4f, 9});
+  vw.frames(2);  // 0.04 s: not yet left on the road
+  EXPECT_EQ(first->transform().parent(), &fx->transform());
   fx->EmitTireSmoke();
   Ref<GameObject> second = fx->currentTrail();
   ASSERT_TRUE(second);
   EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(second->transform().parent(), &fx->transform());
+  EXPECT_EQ(first->transform().parent(), &MyWheelEffects::skidTrailsDetachedParent->transform());
+  EXPECT_EQ(first->transform().position(), (Vec3{3, 0.4f, 9}));
+  // The wheel drives on: only the trail of the skid now under way follows it.
+  fx->transform().setPosition({3, 0.4f, 30});
+  vw.frames(1);
+  EXPECT_EQ(first->transform().position(), (Vec3{3, 0.4f, 9}));
+  EXPECT_EQ(second->transform().position(), (Vec3{3, 0.4f, 30}));
   fx->EndSkidTrail();
   vw.frames(10);
   EXPECT_EQ(second->transform().parent(), &MyWheelEffects::skidTrailsDetachedParent->transform());
-  EXPECT_EQ(first->transform().parent(), &fx->transform());  // never detached
+  // Each still goes seven seconds after its own creation.
   vw.frames(330);
-  EXPECT_EQ(first->transform().parent(), &fx->transform());
+  EXPECT_TRUE(first);
   vw.frames(10);
   EXPECT_FALSE(first);
   EXPECT_FALSE(second);
