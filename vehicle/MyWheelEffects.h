@@ -1,9 +1,9 @@
 // Skid trails of one wheel. While a skid lasts, one trail rides on the wheel
 // collider object; 0.1 s after the skid ends (or when the next skid starts,
 // if that is sooner) it is moved into the shared "Skid Trails - Detached"
-// root so it stays on the road; every trail is
-// destroyed 7 s after its creation. The car drives it through EmitTireSmoke
-// (PlaySkid) and EndSkidTrail (StopSkid).
+// root so it stays on the road; every trail is destroyed 7 s after its
+// creation. The car drives it through EmitTireSmoke (PlaySkid) and
+// EndSkidTrail (StopSkid).
 #pragma once
 
 #include "core/Component.h"
